@@ -1,0 +1,22 @@
+#include "text/gbk.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace Gbk {
+
+QByteArray Encode(const QString &text) {
+    QStringEncoder encoder("GBK");
+    if (!encoder.isValid())
+        return text.toLocal8Bit();
+    return encoder.encode(text);
+}
+
+QString Decode(const QByteArray &bytes) {
+    QStringDecoder decoder("GBK");
+    if (!decoder.isValid())
+        return QString::fromLocal8Bit(bytes);
+    return decoder.decode(bytes);
+}
+
+} // namespace Gbk
