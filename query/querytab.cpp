@@ -1,5 +1,6 @@
 #include "query/querytab.h"
 
+#include "data/captions.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
@@ -17,6 +18,7 @@
 #include "text/numtext.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,28 +31,12 @@ namespace {
 
 // The list's columns: field, title, width.
 QVector<TColumn> slipColumns() {
-    QVector<TColumn> c = {{QStringLiteral("djh"), QStringLiteral("单据号"), 70},
-                          {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 75},
-                          {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 78},
-                          {QStringLiteral("khdz"), QStringLiteral("客户地址"), 161},
-                          {QStringLiteral("bz"), QStringLiteral("说明"), 105}};
-    const QString numerals = QStringLiteral("一二三四五六");
-    for (int line = 1; line <= 6; ++line) {
-        const QChar n = numerals[line - 1];
-        c.append({QStringLiteral("spmc%1").arg(line), QStringLiteral("商品") + n, 70});
-        c.append({QStringLiteral("dj%1").arg(line), QStringLiteral("单价") + n, 70});
-        c.append({QStringLiteral("sl%1").arg(line), QStringLiteral("数量") + n, 70});
-        c.append({QStringLiteral("je%1").arg(line), QStringLiteral("金额") + n, 70});
-    }
-    c.append({QStringLiteral("zje"), QStringLiteral("合计金额"), 70});
-    c.append({QStringLiteral("kpy"), QStringLiteral("开票员"), 70});
-    c.append({QStringLiteral("xsy"), QStringLiteral("销售员"), 70});
-    c.append({QStringLiteral("drq"), QStringLiteral("开单日期"), 70});
-    c.append({QStringLiteral("ys"), QStringLiteral("颜色"), 70});
-    c.append({QStringLiteral("fkfs"), QStringLiteral("付款方式"), 70});
-    for (int i = 1; i <= 4; ++i)
-        c.append({QStringLiteral("xlh%1").arg(i), QStringLiteral("序列号") + numerals[i - 1], 70});
-    c.append({QStringLiteral("sfzf"), QStringLiteral("作废否"), 50});
+    const QHash<QString, int> widths{{QStringLiteral("djh"), 70}, {QStringLiteral("khxm"), 75},
+                                     {QStringLiteral("lxdh"), 78}, {QStringLiteral("khdz"), 161},
+                                     {QStringLiteral("bz"), 105},  {QStringLiteral("sfzf"), 50}};
+    QVector<TColumn> c;
+    for (const QString &field : Captions::SlipListColumns())
+        c.append({field, Captions::Of(field), widths.value(field, 70)});
     return c;
 }
 

@@ -1,5 +1,6 @@
 #include "printing/report/designer.h"
 
+#include "data/captions.h"
 #include "printing/report/engine.h"
 #include "printing/report/preview.h"
 #include "shell/errors.h"
@@ -10,6 +11,8 @@
 #include "shell/modal.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -94,7 +97,7 @@ protected:
     QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override {
         auto *data = new QMimeData;
         if (!items.isEmpty())
-            data->setText(items.first()->text());
+            data->setText(items.first()->data(Qt::UserRole).toString());
         return data;
     }
 };
@@ -164,9 +167,8 @@ void TDesignItem::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *
     case Report::ItemKind::Text: {
         QString text = Report::ItemText(item, m_form.Sample());
         const bool sample = !text.isEmpty();
-        if (!sample) // no value in the sample row: show which column goes here
-            text = QString(item.text).replace(
-                QRegularExpression(QStringLiteral("\\[[A-Za-z_0-9]+\\.([A-Za-z_0-9]+)\\]")), QStringLiteral("\\1"));
+        if (!sample) // no value in the sample row: show what goes here
+            text = Report::Described(item.text);
         // Laid out in pixels of a 96 dpi page, then scaled back to millimetres.
         p->save();
         const double k = 25.4 / kDesignDpi;
@@ -214,7 +216,6 @@ void TDesignItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event) {
 }
 
 void TDesignItem::mousePressEvent(QGraphicsSceneMouseEvent *event) {
-    m_startRect = QRectF(pos(), rect().size());
     const QRectF corner(rect().bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle, kHandle));
     m_resizing = event->button() == Qt::LeftButton && corner.contains(event->pos());
     QGraphicsRectItem::mousePressEvent(event);
@@ -232,14 +233,20 @@ void TDesignItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event) {
 
 void TDesignItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event) {
     QGraphicsRectItem::mouseReleaseEvent(event);
+    m_resizingDone = m_resizing;
     m_resizing = false;
-    const QRectF now(pos(), rect().size());
-    if (now != m_startRect) {
-        const int index = m_index;
-        TDesignerForm &form = m_form;
-        // The scene is rebuilt by the change; this item is gone after it.
-        Guarded([&form, index, now] { form.ItemMoved(index, now); });
+    // Every selected item moved with this one; all of them are kept.
+    QMap<int, QRectF> moved;
+    moved.insert(m_index, QRectF(pos(), rect().size()));
+    if (!m_resizingDone && scene()) {
+        for (QGraphicsItem *other : scene()->selectedItems())
+            if (auto *d = dynamic_cast<TDesignItem *>(other))
+                moved.insert(d->Index(), QRectF(d->pos(), d->rect().size()));
     }
+    m_resizingDone = false;
+    TDesignerForm &form = m_form;
+    // The scene is rebuilt by the change; this item is gone after it.
+    Guarded([&form, moved] { form.ItemsMoved(moved); });
 }
 
 // ---- TDesignerForm ----
@@ -271,6 +278,9 @@ TDesignerForm::TDesignerForm(Report::Template layout, QString path, Report::Row 
     action(QStringLiteral("加直线"), QKeySequence(), [this] { AddItem(Report::ItemKind::Line); });
     action(QStringLiteral("加方框"), QKeySequence(), [this] { AddItem(Report::ItemKind::Rect); });
     action(QStringLiteral("删除"), QKeySequence::Delete, [this] { DeleteSelected(); });
+    action(QStringLiteral("复制一份"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { DuplicateSelected(); });
+    action(QStringLiteral("复制"), QKeySequence::Copy, [this] { CopySelected(); });
+    action(QStringLiteral("粘贴"), QKeySequence::Paste, [this] { Paste(); });
     bar->addSeparator();
     SnapEdit = new QCheckBox(QStringLiteral("对齐网格"), bar);
     SnapEdit->setChecked(true);
@@ -289,8 +299,9 @@ TDesignerForm::TDesignerForm(Report::Template layout, QString path, Report::Row 
     action(QStringLiteral("测试打印"), QKeySequence(), [this] { TestPrint(); });
     // On plain paper, with the scan printed under the values: a check before
     // spending the real forms.
-    action(QStringLiteral("白纸核对打印"), QKeySequence(),
-           [this] { Report::PrintWithDialog(m_layout, m_sample, m_baseDir, this, true); });
+    action(QStringLiteral("白纸核对打印"), QKeySequence(), [this] {
+        Report::PrintWithDialog(m_layout, m_sample, m_baseDir, this, Report::PrintKind::PlainPaperCheck);
+    });
     action(QStringLiteral("预览"), QKeySequence(), [this] { ShowPreview(); });
     bar->addSeparator();
     action(QStringLiteral("关闭"), QKeySequence(), [this] { reject(); });
@@ -299,10 +310,13 @@ TDesignerForm::TDesignerForm(Report::Template layout, QString path, Report::Row 
     FieldList = new FieldListWidget;
     FieldList->setObjectName(QStringLiteral("FieldList"));
     FieldList->setDragEnabled(true);
-    for (const QString &f : fields)
-        FieldList->addItem(QStringLiteral("[%1.%2]").arg(Report::DataSetName(), f));
-    connect(FieldList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { Guarded([this, item] { AddField(item->text()); }); });
+    for (const QString &f : fields) {
+        auto *item = new QListWidgetItem(Captions::WithColumn(f), FieldList);
+        item->setData(Qt::UserRole, QStringLiteral("[%1.%2]").arg(Report::DataSetName(), f));
+    }
+    connect(FieldList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        Guarded([this, item] { AddField(item->data(Qt::UserRole).toString()); });
+    });
     auto *left = new QWidget;
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -319,8 +333,14 @@ TDesignerForm::TDesignerForm(Report::Template layout, QString path, Report::Row 
     connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
         if (m_rebuilding)
             return;
-        const QList<QGraphicsItem *> items = m_scene->selectedItems();
-        m_selected = items.isEmpty() ? -1 : static_cast<TDesignItem *>(items.first())->Index();
+        QList<int> selection;
+        for (QGraphicsItem *item : m_scene->selectedItems())
+            if (auto *d = dynamic_cast<TDesignItem *>(item))
+                selection.append(d->Index());
+        std::sort(selection.begin(), selection.end());
+        m_selection = selection;
+        if (!m_selection.contains(m_selected))
+            m_selected = m_selection.isEmpty() ? -1 : m_selection.first();
         ShowProperties();
     });
 
@@ -339,10 +359,22 @@ TDesignerForm::TDesignerForm(Report::Template layout, QString path, Report::Row 
     SizeEdit->setSuffix(QStringLiteral(" 磅"));
     BoldEdit = new QCheckBox(QStringLiteral("粗体"));
     AlignEdit = new QComboBox;
+    AlignEdit->addItem(QStringLiteral("左上"), int(Qt::AlignLeft | Qt::AlignTop));
+    AlignEdit->addItem(QStringLiteral("上中"), int(Qt::AlignHCenter | Qt::AlignTop));
+    AlignEdit->addItem(QStringLiteral("右上"), int(Qt::AlignRight | Qt::AlignTop));
     AlignEdit->addItem(QStringLiteral("靠左"), int(Qt::AlignLeft | Qt::AlignVCenter));
     AlignEdit->addItem(QStringLiteral("居中"), int(Qt::AlignHCenter | Qt::AlignVCenter));
     AlignEdit->addItem(QStringLiteral("靠右"), int(Qt::AlignRight | Qt::AlignVCenter));
-    AlignEdit->addItem(QStringLiteral("左上"), int(Qt::AlignLeft | Qt::AlignTop));
+    AlignEdit->addItem(QStringLiteral("左下"), int(Qt::AlignLeft | Qt::AlignBottom));
+    AlignEdit->addItem(QStringLiteral("下中"), int(Qt::AlignHCenter | Qt::AlignBottom));
+    AlignEdit->addItem(QStringLiteral("右下"), int(Qt::AlignRight | Qt::AlignBottom));
+    FormatEdit = new QComboBox;
+    FormatEdit->setEditable(true);
+    FormatEdit->setToolTip(QStringLiteral("数字的显示格式：0.00 为两位小数，¥0.00 前面加人民币符号，#,##0.00 "
+                                          "加千位分隔；空着按原样显示。为 0 的金额不打印。"));
+    for (const QString &f : {QString(), QStringLiteral("0.00"), QStringLiteral("¥0.00"), QStringLiteral("#,##0.00"),
+                             QStringLiteral("0")})
+        FormatEdit->addItem(f);
     WrapEdit = new QCheckBox(QStringLiteral("自动换行"));
     ShrinkEdit = new QCheckBox(QStringLiteral("放不下时缩小字号"));
     form->addRow(QStringLiteral("内容"), TextEdit);
@@ -354,19 +386,74 @@ TDesignerForm::TDesignerForm(Report::Template layout, QString path, Report::Row 
     form->addRow(QStringLiteral("字号"), SizeEdit);
     form->addRow(QString(), BoldEdit);
     form->addRow(QStringLiteral("对齐"), AlignEdit);
+    form->addRow(QStringLiteral("数字格式"), FormatEdit);
     form->addRow(QString(), WrapEdit);
     form->addRow(QString(), ShrinkEdit);
-    const auto apply = [this] {
-        if (!m_updatingPanel)
-            Guarded([this] { ApplyProperties(); });
+    // Each editor changes its own property and nothing else. Looks apply to
+    // every selected text item, the box and the words to the one shown.
+    const auto edited = [this](auto handler) {
+        return [this, handler] {
+            if (!m_updatingPanel)
+                Guarded(handler);
+        };
     };
-    connect(TextEdit, &QLineEdit::editingFinished, this, apply);
-    for (QDoubleSpinBox *b : {XEdit, YEdit, WidthEdit, HeightEdit, SizeEdit})
-        connect(b, &QDoubleSpinBox::editingFinished, this, apply);
-    connect(FontEdit, &QFontComboBox::currentFontChanged, this, apply);
-    connect(AlignEdit, &QComboBox::currentIndexChanged, this, apply);
-    for (QCheckBox *c : {BoldEdit, WrapEdit, ShrinkEdit})
-        connect(c, &QCheckBox::toggled, this, apply);
+    connect(TextEdit, &QLineEdit::editingFinished, this, edited([this] {
+                ApplyToCurrent(QStringLiteral("修改内容"), [this](Report::Item &i) {
+                    if (i.kind == Report::ItemKind::Text)
+                        i.text = TextEdit->text();
+                });
+            }));
+    connect(XEdit, &QDoubleSpinBox::editingFinished, this, edited([this] {
+                ApplyToCurrent(QStringLiteral("移动"), [this](Report::Item &i) { i.rect.moveLeft(XEdit->value()); });
+            }));
+    connect(YEdit, &QDoubleSpinBox::editingFinished, this, edited([this] {
+                ApplyToCurrent(QStringLiteral("移动"), [this](Report::Item &i) { i.rect.moveTop(YEdit->value()); });
+            }));
+    connect(WidthEdit, &QDoubleSpinBox::editingFinished, this, edited([this] {
+                ApplyToCurrent(QStringLiteral("改变大小"),
+                               [this](Report::Item &i) { i.rect.setWidth(std::max(0.5, WidthEdit->value())); });
+            }));
+    connect(HeightEdit, &QDoubleSpinBox::editingFinished, this, edited([this] {
+                ApplyToCurrent(QStringLiteral("改变大小"),
+                               [this](Report::Item &i) { i.rect.setHeight(std::max(0.5, HeightEdit->value())); });
+            }));
+    connect(FontEdit, &QFontComboBox::currentFontChanged, this, edited([this] {
+                const QString family = FontEdit->currentFont().family();
+                ApplyToTextItems(QStringLiteral("字体"), [&family](Report::Item &i) {
+                    // The Song face keeps the name the forms know it by.
+                    if (QFont(i.fontFamily).family() != family)
+                        i.fontFamily = family;
+                });
+            }));
+    connect(SizeEdit, &QDoubleSpinBox::editingFinished, this, edited([this] {
+                ApplyToTextItems(QStringLiteral("字号"), [this](Report::Item &i) { i.fontSize = SizeEdit->value(); });
+            }));
+    connect(BoldEdit, &QCheckBox::toggled, this, edited([this] {
+                ApplyToTextItems(QStringLiteral("粗体"), [this](Report::Item &i) { i.bold = BoldEdit->isChecked(); });
+            }));
+    connect(AlignEdit, &QComboBox::currentIndexChanged, this, edited([this] {
+                const auto align = Qt::Alignment(AlignEdit->currentData().toInt());
+                ApplyToTextItems(QStringLiteral("对齐"), [align](Report::Item &i) { i.align = align; });
+            }));
+    connect(WrapEdit, &QCheckBox::toggled, this, edited([this] {
+                ApplyToTextItems(QStringLiteral("自动换行"),
+                                 [this](Report::Item &i) { i.wordWrap = WrapEdit->isChecked(); });
+            }));
+    connect(ShrinkEdit, &QCheckBox::toggled, this, edited([this] {
+                ApplyToTextItems(QStringLiteral("缩小字号"),
+                                 [this](Report::Item &i) { i.shrinkToFit = ShrinkEdit->isChecked(); });
+            }));
+    const auto applyFormat = edited([this] {
+        const QString format = FormatEdit->currentText().trimmed();
+        if (!format.isEmpty() && !Report::IsNumberFormat(format)) {
+            Msg::ShowMessage(QStringLiteral("数字格式“%1”不对：格式里要有 0，例如 0.00 或 ¥0.00").arg(format));
+            ShowProperties();
+            Abort();
+        }
+        ApplyToTextItems(QStringLiteral("数字格式"), [&format](Report::Item &i) { i.format = format; });
+    });
+    connect(FormatEdit, &QComboBox::activated, this, applyFormat);
+    connect(FormatEdit->lineEdit(), &QLineEdit::editingFinished, this, applyFormat);
 
     auto *split = new QSplitter;
     split->addWidget(left);
@@ -391,12 +478,22 @@ TDesignerForm::TDesignerForm(Report::Template layout, QString path, Report::Row 
     SetZoom(0.75);
 }
 
+TDesignerForm::~TDesignerForm() {
+    // The scene dies with the dialog's children, after this object's own
+    // parts: its last selection signals must not reach them.
+    m_scene->disconnect(this);
+}
+
 bool TDesignerForm::Modified() const {
     return !(m_layout == m_saved);
 }
 
 int TDesignerForm::Selected() const {
     return m_selected;
+}
+
+QList<int> TDesignerForm::SelectedItems() const {
+    return m_selection;
 }
 
 double TDesignerForm::GridStep() const {
@@ -423,7 +520,8 @@ void TDesignerForm::Rebuild() {
     m_rebuilding = true;
     m_scene->clear();
     m_overflowing = Report::Overflowing(m_layout, m_sample);
-    m_scene->addItem(new PageItem(m_layout.pageSize, Snap() ? GridStep() : 0));
+    const QSizeF page = Report::DrawnSize(m_layout);
+    m_scene->addItem(new PageItem(page, Snap() ? GridStep() : 0));
     if (!m_layout.background.file.isEmpty()) {
         const QString file = QFileInfo(m_layout.background.file).isAbsolute()
                                  ? m_layout.background.file
@@ -431,28 +529,37 @@ void TDesignerForm::Rebuild() {
         const QImage image = QImageReader(file).read();
         if (!image.isNull()) {
             auto *bg = m_scene->addPixmap(QPixmap::fromImage(image));
-            const double k = m_layout.background.dpi > 0 ? 25.4 / m_layout.background.dpi
-                                                         : m_layout.pageSize.width() / image.width();
-            bg->setTransform(QTransform::fromScale(
-                k, m_layout.background.dpi > 0 ? k : m_layout.pageSize.height() / image.height()));
+            const double k = m_layout.background.dpi > 0 ? 25.4 / m_layout.background.dpi : page.width() / image.width();
+            bg->setTransform(
+                QTransform::fromScale(k, m_layout.background.dpi > 0 ? k : page.height() / image.height()));
             bg->setOpacity(m_layout.background.opacity);
             bg->setZValue(-2);
         }
     }
-    for (int i = 0; i < m_layout.items.size(); ++i) {
+    const qsizetype count = m_layout.items.size();
+    m_selection.removeIf([count](int i) { return i < 0 || i >= count; });
+    if (m_selected >= count)
+        m_selected = -1;
+    if (m_selected >= 0 && !m_selection.contains(m_selected))
+        m_selection.append(m_selected);
+    std::sort(m_selection.begin(), m_selection.end());
+    if (m_selected < 0 && !m_selection.isEmpty())
+        m_selected = m_selection.first();
+    for (int i = 0; i < count; ++i) {
         auto *item = new TDesignItem(*this, i);
         m_scene->addItem(item);
-        if (i == m_selected)
+        if (m_selection.contains(i))
             item->setSelected(true);
     }
-    m_scene->setSceneRect(QRectF(-10, -10, m_layout.pageSize.width() + 20, m_layout.pageSize.height() + 20));
-    if (m_selected >= m_layout.items.size())
-        m_selected = -1;
+    m_scene->setSceneRect(QRectF(-10, -10, page.width() + 20, page.height() + 20));
     m_rebuilding = false;
-    Warning->setText(
-        m_overflowing.isEmpty()
-            ? QString()
-            : QStringLiteral("注意：%1 项内容放不下（红色虚线框），打印时会出格").arg(m_overflowing.size()));
+    QStringList spilling;
+    for (int i : std::as_const(m_overflowing))
+        spilling << Report::Described(m_layout.items[i].text);
+    Warning->setText(spilling.isEmpty()
+                         ? QString()
+                         : QStringLiteral("注意：以下内容放不下（红色虚线框），打印时会出格：%1")
+                               .arg(spilling.join(QStringLiteral("、"))));
     ShowProperties();
 }
 
@@ -460,7 +567,7 @@ void TDesignerForm::ShowProperties() {
     m_updatingPanel = true;
     const bool has = m_selected >= 0 && m_selected < m_layout.items.size();
     for (QWidget *w : std::initializer_list<QWidget *>{TextEdit, XEdit, YEdit, WidthEdit, HeightEdit, FontEdit,
-                                                       SizeEdit, BoldEdit, AlignEdit, WrapEdit, ShrinkEdit})
+                                                       SizeEdit, BoldEdit, AlignEdit, FormatEdit, WrapEdit, ShrinkEdit})
         w->setEnabled(has);
     if (has) {
         const Report::Item &item = m_layout.items[m_selected];
@@ -473,36 +580,30 @@ void TDesignerForm::ShowProperties() {
         FontEdit->setCurrentFont(QFont(item.fontFamily));
         SizeEdit->setValue(item.fontSize);
         BoldEdit->setChecked(item.bold);
-        AlignEdit->setCurrentIndex(std::max(0, AlignEdit->findData(int(item.align))));
+        AlignEdit->setCurrentIndex(AlignEdit->findData(int(item.align)));
+        FormatEdit->setCurrentText(item.format);
         WrapEdit->setChecked(item.wordWrap);
         ShrinkEdit->setChecked(item.shrinkToFit);
-        for (QWidget *w :
-             std::initializer_list<QWidget *>{TextEdit, FontEdit, SizeEdit, BoldEdit, AlignEdit, WrapEdit, ShrinkEdit})
+        for (QWidget *w : std::initializer_list<QWidget *>{TextEdit, FontEdit, SizeEdit, BoldEdit, AlignEdit,
+                                                           FormatEdit, WrapEdit, ShrinkEdit})
             w->setEnabled(text);
     }
     m_updatingPanel = false;
 }
 
-void TDesignerForm::ApplyProperties() {
+void TDesignerForm::ApplyToCurrent(const QString &what, const std::function<void(Report::Item &)> &edit) {
     if (m_selected < 0)
         return;
     const int i = m_selected;
-    Change(QStringLiteral("修改属性"), [this, i](Report::Template &t) {
-        Report::Item &item = t.items[i];
-        item.rect = QRectF(XEdit->value(), YEdit->value(), std::max(0.5, WidthEdit->value()),
-                           std::max(0.5, HeightEdit->value()));
-        if (item.kind == Report::ItemKind::Text) {
-            item.text = TextEdit->text();
-            // The Song face keeps the name the forms know it by.
-            const QString family = FontEdit->currentFont().family();
-            if (QFont(item.fontFamily).family() != family)
-                item.fontFamily = family;
-            item.fontSize = SizeEdit->value();
-            item.bold = BoldEdit->isChecked();
-            item.align = Qt::Alignment(AlignEdit->currentData().toInt());
-            item.wordWrap = WrapEdit->isChecked();
-            item.shrinkToFit = ShrinkEdit->isChecked();
-        }
+    Change(what, [i, &edit](Report::Template &t) { edit(t.items[i]); });
+}
+
+void TDesignerForm::ApplyToTextItems(const QString &what, const std::function<void(Report::Item &)> &edit) {
+    const QList<int> targets = m_selection.isEmpty() && m_selected >= 0 ? QList<int>{m_selected} : m_selection;
+    Change(what, [&targets, &edit](Report::Template &t) {
+        for (int i : targets)
+            if (t.items[i].kind == Report::ItemKind::Text)
+                edit(t.items[i]);
     });
 }
 
@@ -518,20 +619,32 @@ void TDesignerForm::Change(const QString &what, const std::function<void(Report:
     m_undo->push(new SnapshotCommand(apply, m_layout, after, what));
 }
 
-void TDesignerForm::ItemMoved(int index, const QRectF &rect) {
-    Change(QStringLiteral("移动"), [index, rect](Report::Template &t) { t.items[index].rect = rect; });
+void TDesignerForm::ItemsMoved(const QMap<int, QRectF> &boxes) {
+    Change(QStringLiteral("移动"), [&boxes](Report::Template &t) {
+        for (auto it = boxes.cbegin(); it != boxes.cend(); ++it)
+            if (it.key() >= 0 && it.key() < t.items.size())
+                t.items[it.key()].rect = it.value();
+    });
 }
 
 void TDesignerForm::Select(int index) {
-    m_selected = index;
+    SelectItems(index >= 0 ? QList<int>{index} : QList<int>());
+}
+
+void TDesignerForm::SelectItems(const QList<int> &indexes) {
+    m_selection = indexes;
+    m_selected = indexes.isEmpty() ? -1 : indexes.first();
     Rebuild();
 }
 
 void TDesignerForm::MoveSelected(double dx, double dy) {
-    if (m_selected < 0)
+    const QList<int> targets = m_selection;
+    if (targets.isEmpty())
         return;
-    const int i = m_selected;
-    Change(QStringLiteral("移动"), [i, dx, dy](Report::Template &t) { t.items[i].rect.translate(dx, dy); });
+    Change(QStringLiteral("移动"), [&targets, dx, dy](Report::Template &t) {
+        for (int i : targets)
+            t.items[i].rect.translate(dx, dy);
+    });
 }
 
 void TDesignerForm::AddField(const QString &field) {
@@ -554,11 +667,66 @@ void TDesignerForm::AddItem(Report::ItemKind kind) {
 }
 
 void TDesignerForm::DeleteSelected() {
-    if (m_selected < 0)
+    QList<int> targets = m_selection;
+    if (targets.isEmpty())
         return;
-    const int i = m_selected;
+    std::sort(targets.begin(), targets.end(), std::greater<int>());
+    m_selection.clear();
     m_selected = -1;
-    Change(QStringLiteral("删除"), [i](Report::Template &t) { t.items.removeAt(i); });
+    Change(QStringLiteral("删除"), [&targets](Report::Template &t) {
+        for (int i : targets)
+            t.items.removeAt(i);
+    });
+}
+
+void TDesignerForm::AddItems(const QVector<Report::Item> &items, const QString &what) {
+    if (items.isEmpty())
+        return;
+    const int first = static_cast<int>(m_layout.items.size());
+    Change(what, [&items](Report::Template &t) { t.items.append(items); });
+    QList<int> added;
+    for (int i = first; i < m_layout.items.size(); ++i)
+        added.append(i);
+    SelectItems(added);
+}
+
+void TDesignerForm::DuplicateSelected() {
+    QVector<Report::Item> copies;
+    for (int i : std::as_const(m_selection)) {
+        Report::Item item = m_layout.items[i];
+        item.rect.translate(2, 2); // beside the original, so both can be seen
+        copies.append(item);
+    }
+    AddItems(copies, QStringLiteral("复制一份"));
+}
+
+namespace {
+const QString kItemsMime = QStringLiteral("application/x-kelvaro-report-items");
+}
+
+void TDesignerForm::CopySelected() {
+    if (m_selection.isEmpty())
+        return;
+    Report::Template copied;
+    for (int i : std::as_const(m_selection))
+        copied.items.append(m_layout.items[i]);
+    auto *data = new QMimeData;
+    data->setData(kItemsMime, Report::ToJson(copied));
+    QStringList words;
+    for (const Report::Item &item : std::as_const(copied.items))
+        words << Report::Described(item.text);
+    data->setText(words.join(QLatin1Char('\n')));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TDesignerForm::Paste() {
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(kItemsMime))
+        return;
+    QVector<Report::Item> items = Report::FromJson(data->data(kItemsMime), QStringLiteral("剪贴板")).items;
+    for (Report::Item &item : items)
+        item.rect.translate(2, 2);
+    AddItems(items, QStringLiteral("粘贴"));
 }
 
 void TDesignerForm::Undo() {
@@ -668,6 +836,20 @@ void TDesignerForm::PageSettings() {
     form->addRow(QStringLiteral("纸宽"), width);
     form->addRow(QStringLiteral("纸高"), height);
     form->addRow(QString(), landscape);
+    // What the page looks like once turned: the designer and the preview draw this.
+    auto *drawn = new QLabel;
+    const auto showDrawn = [&] {
+        Report::Template probe;
+        probe.pageSize = QSizeF(width->value(), height->value());
+        probe.landscape = landscape->isChecked();
+        const QSizeF d = Report::DrawnSize(probe);
+        drawn->setText(QStringLiteral("版面 %1 × %2 毫米").arg(QString::number(d.width()), QString::number(d.height())));
+    };
+    showDrawn();
+    connect(width, &QDoubleSpinBox::valueChanged, &dialog, showDrawn);
+    connect(height, &QDoubleSpinBox::valueChanged, &dialog, showDrawn);
+    connect(landscape, &QCheckBox::toggled, &dialog, showDrawn);
+    form->addRow(QString(), drawn);
     form->addRow(QStringLiteral("打印偏移（右）"), offsetX);
     form->addRow(QStringLiteral("打印偏移（下）"), offsetY);
     form->addRow(QStringLiteral("底图（扫描的空白单据）"), fileRow);
@@ -696,21 +878,7 @@ void TDesignerForm::TestPrint() {
 }
 
 void TDesignerForm::CalibrationPrint() {
-    QPrinter printer(QPrinter::HighResolution);
-    Report::SetUpPrinter(printer, m_layout);
-    if (QPrinterInfo::availablePrinters().isEmpty())
-        printer.setOutputFormat(QPrinter::PdfFormat);
-    QPrintDialog dialog(&printer, this);
-    if (Modal::Exec(dialog) != QDialog::Accepted)
-        return;
-    QPainter p;
-    if (!p.begin(&printer))
-        throw Exception(QStringLiteral("打印机无法开始打印：%1").arg(printer.printerName()));
-    // Printed as the printer prints uncorrected, so what is measured is its own error.
-    Report::Template plain = m_layout;
-    plain.offset = QPointF();
-    Report::RenderCalibration(p, plain);
-    p.end();
+    Report::PrintWithDialog(m_layout, m_sample, m_baseDir, this, Report::PrintKind::Calibration);
 }
 
 void TDesignerForm::Calibrate() {
@@ -723,8 +891,8 @@ void TDesignerForm::Calibrate() {
     if (printer->count() == 0)
         printer->addItem(QString());
     printer->setCurrentText(QPrinterInfo::defaultPrinterName());
-    const double w = m_layout.pageSize.width();
-    const double h = m_layout.pageSize.height();
+    const double w = Report::DrawnSize(m_layout).width();
+    const double h = Report::DrawnSize(m_layout).height();
     auto *ax = mmBox(2000);
     auto *ay = mmBox(2000);
     auto *bx = mmBox(2000);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QGraphicsRectItem>
+#include <QMap>
 
 class QCheckBox;
 class QComboBox;
@@ -36,7 +37,7 @@ private:
     TDesignerForm &m_form;
     int m_index;
     bool m_resizing = false;
-    QRectF m_startRect;
+    bool m_resizingDone = false;
 };
 
 // The template designer: items are placed on the page over the scan of the
@@ -47,18 +48,26 @@ class TDesignerForm : public QDialog {
 public:
     TDesignerForm(Report::Template layout, QString path, Report::Row sample, QStringList fields,
                   QWidget *parent = nullptr);
+    ~TDesignerForm() override;
 
     const Report::Template &Layout() const { return m_layout; }
     bool Modified() const;
-    int Selected() const; // index of the selected item, or -1
+    int Selected() const;               // index of the item the panel shows, or -1
+    QList<int> SelectedItems() const;   // every selected item, in template order
     void Select(int index);
+    void SelectItems(const QList<int> &indexes);
 
     // Every change goes through here, so it can be undone.
     void Change(const QString &what, const std::function<void(Report::Template &)> &edit);
     void MoveSelected(double dx, double dy);
+    // Items moved together with the mouse, by their new boxes.
+    void ItemsMoved(const QMap<int, QRectF> &boxes);
     void AddField(const QString &field);
     void AddItem(Report::ItemKind kind);
     void DeleteSelected();
+    void DuplicateSelected();
+    void CopySelected();
+    void Paste();
     void Undo();
     void Redo();
     void SaveTemplate();
@@ -87,6 +96,7 @@ public:
     QDoubleSpinBox *SizeEdit = nullptr;
     QCheckBox *BoldEdit = nullptr;
     QComboBox *AlignEdit = nullptr;
+    QComboBox *FormatEdit = nullptr;
     QCheckBox *WrapEdit = nullptr;
     QCheckBox *ShrinkEdit = nullptr;
     QCheckBox *SnapEdit = nullptr;
@@ -104,8 +114,10 @@ private:
     friend class TDesignItem;
     void Rebuild();
     void ShowProperties();
-    void ApplyProperties();
-    void ItemMoved(int index, const QRectF &rect);
+    // A property edited in the panel: the change touches that property alone.
+    void ApplyToCurrent(const QString &what, const std::function<void(Report::Item &)> &edit);
+    void ApplyToTextItems(const QString &what, const std::function<void(Report::Item &)> &edit);
+    void AddItems(const QVector<Report::Item> &items, const QString &what);
 
     Report::Template m_layout;
     Report::Template m_saved;
@@ -118,4 +130,5 @@ private:
     bool m_updatingPanel = false;
     bool m_rebuilding = false;
     int m_selected = -1;
+    QList<int> m_selection;
 };

@@ -3,6 +3,7 @@
 #include "printing/report/designer.h"
 #include "printing/report/preview.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/modal.h"
 
 #include <QFile>
@@ -20,7 +21,8 @@
 namespace Report {
 
 QImage RenderImage(const Template &t, const Row &row, double dpi, const RenderOptions &options) {
-    const QSize size(qRound(MmToPx(t.pageSize.width(), dpi)), qRound(MmToPx(t.pageSize.height(), dpi)));
+    const QSizeF page = DrawnSize(t);
+    const QSize size(qRound(MmToPx(page.width(), dpi)), qRound(MmToPx(page.height(), dpi)));
     QImage image(size, QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
@@ -30,29 +32,93 @@ QImage RenderImage(const Template &t, const Row &row, double dpi, const RenderOp
     return image;
 }
 
-void SetUpPrinter(QPrinter &printer, const Template &t) {
+bool ApplyPage(QPrinter &printer, const Template &t) {
     printer.setFullPage(true);
-    printer.setPageOrientation(t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(t.pageSize, QPageSize::Millimeter, QStringLiteral("Kelvaro"), QPageSize::ExactMatch));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return printer.setPageLayout(PageLayout(t));
 }
 
-void PrintTo(QPrinter &printer, const Template &t, const Row &row, const QString &baseDir, bool withBackground) {
+QString PaperProblem(QPrinter &printer, const Template &t) {
+    const QPageLayout wanted = PageLayout(t);
+    const QSizeF want = wanted.fullRect(QPageLayout::Point).size();
+    const QSizeF got = printer.pageLayout().fullRect(QPageLayout::Point).size();
+    constexpr double slack = 1.5; // points: about half a millimetre
+    bool fits = std::abs(want.width() - got.width()) <= slack && std::abs(want.height() - got.height()) <= slack;
+    if (fits && printer.outputFormat() == QPrinter::NativeFormat) {
+        // The print engine may keep a size that the printer cannot feed: a
+        // custom size outside its limits, or any custom size on a printer
+        // that knows only its named papers.
+        const QPrinterInfo info(printer);
+        const QSizeF paper = wanted.pageSize().size(QPageSize::Point);
+        const auto same = [&](const QSizeF &a) {
+            return std::abs(a.width() - paper.width()) <= slack && std::abs(a.height() - paper.height()) <= slack;
+        };
+        bool named = false;
+        for (const QPageSize &size : info.supportedPageSizes())
+            named = named || same(size.size(QPageSize::Point)) || same(size.size(QPageSize::Point).transposed());
+        if (!info.isNull() && !named) {
+            const QSizeF low = info.minimumPhysicalPageSize().size(QPageSize::Point);
+            const QSizeF high = info.maximumPhysicalPageSize().size(QPageSize::Point);
+            const auto within = [&](const QSizeF &s) {
+                return (!low.isValid() || (s.width() >= low.width() - slack && s.height() >= low.height() - slack)) &&
+                       (!high.isValid() || high.isEmpty() ||
+                        (s.width() <= high.width() + slack && s.height() <= high.height() + slack));
+            };
+            fits = info.supportsCustomPageSizes() && (within(paper) || within(paper.transposed()));
+        }
+    }
+    if (fits)
+        return QString();
+    const QSizeF mm = t.pageSize;
+    return QStringLiteral("打印机“%1”不能使用 %2 × %3 毫米的纸张，没有打印。\n"
+                          "请在这台打印机的属性里添加这个尺寸的自定义纸张，或者选择别的打印机。")
+        .arg(printer.printerName(), QString::number(mm.width()), QString::number(mm.height()));
+}
+
+void PrintTo(QPrinter &printer, const Template &t, const Row &row, const QString &baseDir, PrintKind kind) {
+    if (printer.docName().isEmpty())
+        printer.setDocName(kind == PrintKind::Calibration ? QStringLiteral("Kelvaro 校准页")
+                                                          : QStringLiteral("Kelvaro 销售单 %1").arg(row.value("djh")));
     QPainter p;
     if (!p.begin(&printer))
         throw Exception(QStringLiteral("打印机无法开始打印：%1").arg(printer.printerName()));
     RenderOptions o;
     o.baseDir = baseDir;
-    o.background = withBackground;
-    o.backgroundOpacity = 1;
-    o.calibration = t.calibrations.value(printer.printerName());
-    Render(p, t, row, o);
+    // A file is not a printer: no printer's correction applies to it.
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        o.calibration = t.calibrations.value(printer.printerName());
+    switch (kind) {
+    case PrintKind::Slip:
+        Render(p, t, row, o);
+        break;
+    case PrintKind::PlainPaperCheck:
+        o.background = true;
+        o.backgroundOpacity = 1;
+        Render(p, t, row, o);
+        break;
+    case PrintKind::Calibration: {
+        // Printed as the printer prints uncorrected, so what is measured is its own error.
+        Template plain = t;
+        plain.offset = QPointF();
+        RenderCalibration(p, plain);
+        break;
+    }
+    }
     p.end();
 }
 
-bool PrintWithDialog(const Template &t, const Row &row, const QString &baseDir, QWidget *parent, bool withBackground) {
+void PrintAccepted(QPrinter &printer, const Template &t, const Row &row, const QString &baseDir, PrintKind kind) {
+    ApplyPage(printer, t);
+    const QString problem = PaperProblem(printer, t);
+    if (!problem.isEmpty()) {
+        Msg::ShowMessage(problem);
+        Abort();
+    }
+    PrintTo(printer, t, row, baseDir, kind);
+}
+
+bool PrintWithDialog(const Template &t, const Row &row, const QString &baseDir, QWidget *parent, PrintKind kind) {
     QPrinter printer(QPrinter::HighResolution);
-    SetUpPrinter(printer, t);
+    ApplyPage(printer, t);
     printer.setCopyCount(1);
     printer.setCollateCopies(false);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
@@ -64,15 +130,14 @@ bool PrintWithDialog(const Template &t, const Row &row, const QString &baseDir, 
     dialog.setMinMax(1, 1);
     if (Modal::Exec(dialog) != QDialog::Accepted)
         return false;
-    PrintTo(printer, t, row, baseDir, withBackground);
+    PrintAccepted(printer, t, row, baseDir, kind);
     return true;
 }
 
 void ExportPdf(const QString &file, const Template &t, const Row &row, const QString &baseDir) {
     QPdfWriter writer(file);
     writer.setResolution(1200);
-    writer.setPageSize(QPageSize(t.pageSize, QPageSize::Millimeter, QStringLiteral("Kelvaro"), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    writer.setPageLayout(PageLayout(t));
     writer.setCreator(QStringLiteral("Kelvaro"));
     QPainter p;
     if (!p.begin(&writer))

@@ -14,16 +14,32 @@ namespace Report {
 // A page as an image at a resolution, white paper first.
 QImage RenderImage(const Template &t, const Row &row, double dpi, const RenderOptions &options = {});
 
-// Sets the printer to the template's paper, without margins.
-void SetUpPrinter(QPrinter &printer, const Template &t);
+// What a print puts on the paper.
+enum class PrintKind {
+    Slip,            // the values, corrected by the printer's calibration
+    PlainPaperCheck, // the values over the scan of the form, for a check on plain paper
+    Calibration,     // rulers and crosshairs, uncorrected, to measure the printer's error
+};
+
+// Puts the template's page on the printer: its paper, its orientation, no
+// margins. False when the printer did not take it.
+bool ApplyPage(QPrinter &printer, const Template &t);
+// Why the printer cannot print the template's page; empty when it can.
+QString PaperProblem(QPrinter &printer, const Template &t);
+// What a print after an accepted print dialog does: the template's page put
+// on the printer again (the dialog puts the printer's own paper on), then a
+// plain message and a stop when the printer cannot take it, else the page
+// printed. So a slip never comes out on other paper.
+void PrintAccepted(QPrinter &printer, const Template &t, const Row &row, const QString &baseDir,
+                   PrintKind kind = PrintKind::Slip);
 // Prints the page on a printer that is set up, with that printer's calibration.
-// `withBackground` is the plain-paper check: the scan is printed too.
-void PrintTo(QPrinter &printer, const Template &t, const Row &row, const QString &baseDir, bool withBackground = false);
+void PrintTo(QPrinter &printer, const Template &t, const Row &row, const QString &baseDir,
+             PrintKind kind = PrintKind::Slip);
 // The print dialog first (one copy, collation off, a page range); false when
 // the operator cancels it, and then nothing is printed. With no printer
 // installed the dialog offers printing to a PDF file.
 bool PrintWithDialog(const Template &t, const Row &row, const QString &baseDir, QWidget *parent,
-                     bool withBackground = false);
+                     PrintKind kind = PrintKind::Slip);
 // A PDF of the page; the fonts are embedded so it prints the same anywhere.
 void ExportPdf(const QString &file, const Template &t, const Row &row, const QString &baseDir);
 void ExportPng(const QString &file, const Template &t, const Row &row, const QString &baseDir, double dpi = 300);

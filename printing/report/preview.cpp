@@ -1,5 +1,6 @@
 #include "printing/report/preview.h"
 
+#include "printing/report/pagesetup.h"
 #include "shell/errors.h"
 #include "shell/filedialogs.h"
 #include "shell/guard.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollArea>
@@ -73,6 +73,10 @@ TPreviewForm::TPreviewForm(Report::Prepared prepared, QWidget *parent)
     connect(ShowBackground, &QCheckBox::toggled, this, [this] { Refresh(); });
     bar->addWidget(ShowBackground);
     bar->addSeparator();
+    PaperLabel = new QLabel(bar);
+    PaperLabel->setObjectName(QStringLiteral("PaperLabel"));
+    bar->addWidget(PaperLabel);
+    bar->addSeparator();
     CloseAction = bar->addAction(QStringLiteral("关闭"));
     connect(CloseAction, &QAction::triggered, this, &QDialog::accept);
 
@@ -99,7 +103,7 @@ TPreviewForm::TPreviewForm(Report::Prepared prepared, QWidget *parent)
 QString TPreviewForm::OverflowWarning() const {
     QStringList names;
     for (int i : Report::Overflowing(m_prepared.layout, m_prepared.row))
-        names << m_prepared.layout.items[i].text;
+        names << Report::Described(m_prepared.layout.items[i].text);
     if (names.isEmpty())
         return QString();
     return QStringLiteral("注意：以下内容超出了格子，打印时会出格：%1").arg(names.join(QStringLiteral("、")));
@@ -122,6 +126,10 @@ void TPreviewForm::Refresh() {
                               Report::MmToPx(r.width(), dpi), Report::MmToPx(r.height(), dpi)));
     }
     m_page->setPixmap(QPixmap::fromImage(m_image));
+    const QSizeF paper = m_prepared.layout.pageSize;
+    PaperLabel->setText(QStringLiteral(" 纸张 %1 × %2 毫米，%3 ")
+                            .arg(QString::number(paper.width()), QString::number(paper.height()),
+                                 m_prepared.layout.landscape ? QStringLiteral("横向") : QStringLiteral("纵向")));
     Warning->setText(OverflowWarning());
     Warning->setVisible(!Warning->text().isEmpty());
 }
@@ -140,13 +148,14 @@ void TPreviewForm::ZoomOut() {
 
 void TPreviewForm::FitWidth() {
     const double available = m_scroll->viewport()->width() - 20;
-    SetZoom(available / Report::MmToPx(m_prepared.layout.pageSize.width(), kScreenDpi));
+    SetZoom(available / Report::MmToPx(Report::DrawnSize(m_prepared.layout).width(), kScreenDpi));
 }
 
 void TPreviewForm::WholePage() {
     const QSize v = m_scroll->viewport()->size() - QSize(20, 20);
-    const double zx = v.width() / Report::MmToPx(m_prepared.layout.pageSize.width(), kScreenDpi);
-    const double zy = v.height() / Report::MmToPx(m_prepared.layout.pageSize.height(), kScreenDpi);
+    const QSizeF page = Report::DrawnSize(m_prepared.layout);
+    const double zx = v.width() / Report::MmToPx(page.width(), kScreenDpi);
+    const double zy = v.height() / Report::MmToPx(page.height(), kScreenDpi);
     SetZoom(std::min(zx, zy));
 }
 
@@ -175,13 +184,12 @@ void TPreviewForm::PrintPage() {
 }
 
 void TPreviewForm::PageSetup() {
-    QPrinter printer(QPrinter::HighResolution);
-    Report::SetUpPrinter(printer, m_prepared.layout);
-    QPageSetupDialog dialog(&printer, this);
-    if (Modal::Exec(dialog) == QDialog::Accepted) {
-        m_prepared.layout.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-        Refresh();
-    }
+    TPageSetupForm dialog(m_prepared.layout, this);
+    if (Modal::Exec(dialog) != QDialog::Accepted)
+        return;
+    // Kept for what this preview prints and saves; the template file is the designer's.
+    m_prepared.layout = dialog.Chosen();
+    Refresh();
 }
 
 int TPreviewForm::Find(const QString &words) {

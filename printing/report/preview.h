@@ -49,6 +49,7 @@ public:
     QCheckBox *ShowBackground = nullptr;
     QLabel *Warning = nullptr;
     QLabel *PageLabel = nullptr;
+    QLabel *PaperLabel = nullptr; // the paper that will print
 
 private:
     void Refresh();

@@ -68,7 +68,7 @@ void drawBackground(QPainter &p, const Template &t, const RenderOptions &o, cons
     const QImage image = reader.read();
     if (image.isNull())
         return;
-    QSizeF sizeMm = t.pageSize;
+    QSizeF sizeMm = DrawnSize(t);
     if (t.background.dpi > 0)
         sizeMm = QSizeF(image.width() * 25.4 / t.background.dpi, image.height() * 25.4 / t.background.dpi);
     p.save();
@@ -82,7 +82,7 @@ void drawBackground(QPainter &p, const Template &t, const RenderOptions &o, cons
 } // namespace
 
 QString ItemText(const Item &item, const Row &row) {
-    return Substitute(item.text, row, DataSetName());
+    return Substitute(item.text, row, DataSetName(), item.format);
 }
 
 QFont ItemFont(const Item &item, const QString &text) {
@@ -152,8 +152,8 @@ void RenderCalibration(QPainter &p, const Template &t, const RenderOptions &o) {
     const Mapper map = mapperFor(p, t, o);
     p.save();
     p.setPen(QPen(Qt::black, map.width(0.2)));
-    const double w = t.pageSize.width();
-    const double h = t.pageSize.height();
+    const double w = DrawnSize(t).width();
+    const double h = DrawnSize(t).height();
     QFont small(QStringLiteral("宋体"));
     small.setPointSizeF(6);
     p.setFont(small);

@@ -1,5 +1,6 @@
 #include "printing/report/template.h"
 
+#include "data/captions.h"
 #include "shell/app.h"
 #include "shell/errors.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+
+#include <cmath>
 
 namespace Report {
 namespace {
@@ -52,6 +55,9 @@ const QMap<QString, Qt::Alignment> &alignments() {
         {QStringLiteral("top-left"), Qt::AlignLeft | Qt::AlignTop},
         {QStringLiteral("top-center"), Qt::AlignHCenter | Qt::AlignTop},
         {QStringLiteral("top-right"), Qt::AlignRight | Qt::AlignTop},
+        {QStringLiteral("bottom-left"), Qt::AlignLeft | Qt::AlignBottom},
+        {QStringLiteral("bottom-center"), Qt::AlignHCenter | Qt::AlignBottom},
+        {QStringLiteral("bottom-right"), Qt::AlignRight | Qt::AlignBottom},
     };
     return a;
 }
@@ -76,6 +82,11 @@ QPointF pointFrom(const QJsonValue &v, const QPointF &fallback, const QString &n
     return {number(o, "x", fallback.x(), name), number(o, "y", fallback.y(), name)};
 }
 
+const QRegularExpression &fieldReference() {
+    static const QRegularExpression re(QStringLiteral("\\[([A-Za-z_][A-Za-z0-9_]*)\\.([A-Za-z_][A-Za-z0-9_]*)\\]"));
+    return re;
+}
+
 } // namespace
 
 QString PathBesideProgram() {
@@ -91,9 +102,10 @@ Template FromJson(const QByteArray &json, const QString &name) {
         bad(name, QStringLiteral("不是一个模板"));
     const QJsonObject root = doc.object();
     Template t;
-    t.version = static_cast<int>(number(root, "version", 0, name));
-    if (t.version < 1 || t.version > kVersion)
-        bad(name, QStringLiteral("不认识的版本 %1").arg(t.version));
+    const double version = number(root, "version", 0, name);
+    if (!(version >= 1 && version <= kVersion) || version != std::floor(version))
+        bad(name, QStringLiteral("不认识的版本 %1").arg(version));
+    t.version = static_cast<int>(version);
     const QJsonObject page = root.value(QStringLiteral("page")).toObject();
     t.pageSize = {number(page, "width", 241, name), number(page, "height", 140, name)};
     if (t.pageSize.width() < 10 || t.pageSize.height() < 10 || t.pageSize.width() > 2000 || t.pageSize.height() > 2000)
@@ -150,6 +162,9 @@ Template FromJson(const QByteArray &json, const QString &name) {
         item.wordWrap = flag(o, "wrap", false, name);
         item.shrinkToFit = flag(o, "shrink", false, name);
         item.lineWidth = number(o, "lineWidth", item.lineWidth, name);
+        item.format = text(o, "format", QString(), name);
+        if (!item.format.isEmpty() && !IsNumberFormat(item.format))
+            bad(name, QStringLiteral("第 %1 项的数字格式“%2”不对").arg(index).arg(item.format));
         t.items.append(item);
     }
     return t;
@@ -198,6 +213,8 @@ QByteArray ToJson(const Template &t) {
             o.insert(QStringLiteral("align"), alignmentName(item.align));
             o.insert(QStringLiteral("wrap"), item.wordWrap);
             o.insert(QStringLiteral("shrink"), item.shrinkToFit);
+            if (!item.format.isEmpty())
+                o.insert(QStringLiteral("format"), item.format);
         } else {
             o.insert(QStringLiteral("lineWidth"), item.lineWidth);
         }
@@ -228,28 +245,119 @@ Calibration CalibrationFromMeasure(const QPointF &a, const QPointF &b, const QPo
 }
 
 QStringList FieldsOf(const QString &text) {
-    static const QRegularExpression re(QStringLiteral("\\[([A-Za-z_][A-Za-z0-9_]*)\\.([A-Za-z_][A-Za-z0-9_]*)\\]"));
     QStringList out;
-    for (auto it = re.globalMatch(text); it.hasNext();)
+    for (auto it = fieldReference().globalMatch(text); it.hasNext();)
         out << it.next().captured(2);
     return out;
 }
 
-QString Substitute(const QString &text, const QMap<QString, QString> &row, const QString &dataSet) {
-    static const QRegularExpression re(QStringLiteral("\\[([A-Za-z_][A-Za-z0-9_]*)\\.([A-Za-z_][A-Za-z0-9_]*)\\]"));
+QString Substitute(const QString &text, const QMap<QString, QString> &row, const QString &dataSet,
+                   const QString &format) {
     QString out;
     qsizetype last = 0;
-    for (auto it = re.globalMatch(text); it.hasNext();) {
+    for (auto it = fieldReference().globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += text.mid(last, m.capturedStart() - last);
         if (m.captured(1).compare(dataSet, Qt::CaseInsensitive) == 0)
-            out += row.value(m.captured(2).toLower());
+            out += FormatNumber(row.value(m.captured(2).toLower()), format);
         else
             out += m.captured(0);
         last = m.capturedEnd();
     }
     out += text.mid(last);
     return out;
+}
+
+QString Described(const QString &text) {
+    QString out;
+    qsizetype last = 0;
+    for (auto it = fieldReference().globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        const QString caption = Captions::Of(m.captured(2));
+        out += caption.isEmpty() ? m.captured(2) : caption;
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    return out;
+}
+
+namespace {
+
+struct NumberPattern {
+    QString prefix;
+    QString suffix;
+    int decimals = 0;
+    bool grouped = false;
+};
+
+// The number pattern is the first run of 0 # , . characters that holds a 0 or a #.
+bool parsePattern(const QString &format, NumberPattern &p) {
+    const auto isPattern = [](QChar c) {
+        return c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char('.');
+    };
+    qsizetype start = 0;
+    while (start < format.size() && format[start] != QLatin1Char('0') && format[start] != QLatin1Char('#'))
+        ++start;
+    if (start == format.size())
+        return false;
+    qsizetype end = start;
+    while (end < format.size() && isPattern(format[end]))
+        ++end;
+    const QString pattern = format.mid(start, end - start);
+    if (pattern.count(QLatin1Char('.')) > 1)
+        return false;
+    const qsizetype point = pattern.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        const QString decimals = pattern.mid(point + 1);
+        if (decimals.contains(QLatin1Char(',')))
+            return false;
+        p.decimals = static_cast<int>(decimals.count(QLatin1Char('0')) + decimals.count(QLatin1Char('#')));
+    }
+    p.grouped = pattern.left(point >= 0 ? point : pattern.size()).contains(QLatin1Char(','));
+    p.prefix = format.left(start);
+    p.suffix = format.mid(end);
+    return p.decimals <= 10;
+}
+
+} // namespace
+
+bool IsNumberFormat(const QString &format) {
+    NumberPattern p;
+    return parsePattern(format, p);
+}
+
+QString FormatNumber(const QString &value, const QString &format) {
+    if (format.isEmpty() || value.isEmpty())
+        return value;
+    NumberPattern p;
+    if (!parsePattern(format, p))
+        return value;
+    bool ok = false;
+    const double v = value.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return value;
+    QString digits = QString::number(std::abs(v), 'f', p.decimals);
+    if (digits.toDouble() == 0)
+        return QString();
+    if (p.grouped) {
+        qsizetype point = digits.indexOf(QLatin1Char('.'));
+        if (point < 0)
+            point = digits.size();
+        for (qsizetype i = point - 3; i > 0; i -= 3)
+            digits.insert(i, QLatin1Char(','));
+    }
+    return (v < 0 ? QStringLiteral("-") : QString()) + p.prefix + digits + p.suffix;
+}
+
+QPageLayout PageLayout(const Template &t) {
+    return QPageLayout(QPageSize(t.pageSize, QPageSize::Millimeter, QStringLiteral("Kelvaro"), QPageSize::ExactMatch),
+                       t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+QSizeF DrawnSize(const Template &t) {
+    return t.landscape ? t.pageSize.transposed() : t.pageSize;
 }
 
 } // namespace Report

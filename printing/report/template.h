@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMap>
+#include <QPageLayout>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -24,6 +25,7 @@ struct Item {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
     bool shrinkToFit = false; // a long value gets a smaller font instead of spilling out
+    QString format;           // how numbers show: "0.00", "¥0.00", "#,##0.00"; empty: as stored
     double lineWidth = 0.3;   // mm, lines and rectangles
     bool operator==(const Item &) const = default;
 };
@@ -72,8 +74,26 @@ QString PathBesideProgram();
 Calibration CalibrationFromMeasure(const QPointF &a, const QPointF &b, const QPointF &measuredA,
                                    const QPointF &measuredB);
 
-// Field references in a text: [dataset.field].
-QString Substitute(const QString &text, const QMap<QString, QString> &row, const QString &dataSet);
+// Field references in a text: [dataset.field]. A number format, when given,
+// applies to the values that are numbers.
+QString Substitute(const QString &text, const QMap<QString, QString> &row, const QString &dataSet,
+                   const QString &format = QString());
 QStringList FieldsOf(const QString &text);
+// The text with each field reference shown by its caption: "[qkdst_s.khxm]" → "客户姓名".
+QString Described(const QString &text);
+
+// A number as a format shows it. The format is literal text around one
+// number pattern: "0", "0.00", "#,##0.00" (the zeros after the point are the
+// decimals, a comma groups thousands), so "¥0.00" gives ¥1999.50. An empty
+// value and a zero print blank, as the print buffer writes a zero; a value
+// that is not a number stays as it is.
+QString FormatNumber(const QString &value, const QString &format);
+// Whether a format has a number pattern.
+bool IsNumberFormat(const QString &format);
+
+// The page as the printer gets it: the paper, its orientation, no margins.
+QPageLayout PageLayout(const Template &t);
+// The page as it is drawn (mm): the paper turned when it is landscape.
+QSizeF DrawnSize(const Template &t);
 
 } // namespace Report
