@@ -1,5 +1,6 @@
 #include "printing/report/designer.h"
 #include "printing/report/engine.h"
+#include "printing/report/pagesetup.h"
 #include "printing/report/preview.h"
 #include "shell/errors.h"
 #include "shell/filedialogs.h"
@@ -11,7 +12,10 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QImage>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QtTest>
 
 // The report engine: templates, where the values land, the preview and the designer.
@@ -34,6 +38,16 @@ private slots:
     void previewZoomFindSaveOpenExport();
     void designerMovesSavesAndUndoes();
     void designerAsksBeforeLosingChanges();
+    void numberFormats_data();
+    void numberFormats();
+    void formattedItemsPrintTheirNumbers();
+    void landscapeIsDrawnTurned();
+    void designerMovesTheWholeSelection();
+    void designerKeepsOtherPropertiesWhenOneChanges_data();
+    void designerKeepsOtherPropertiesWhenOneChanges();
+    void designerSpeaksInCaptions();
+    void designerDuplicatesAndPastes();
+    void pageSetupIsForThisPrintOnly();
 
 private:
     static Report::Template oneText(const QString &text, const QRectF &rect);
@@ -82,6 +96,10 @@ void TestReport::malformedTemplates_data() {
                                        << QStringLiteral("middle");
     QTest::newRow("tiny page") << QByteArray("{\"version\":1,\"page\":{\"width\":1,\"height\":1}}")
                                << QStringLiteral("纸张大小");
+    QTest::newRow("version beyond any number") << QByteArray("{\"version\":1e87}") << QStringLiteral("版本");
+    QTest::newRow("broken version") << QByteArray("{\"version\":1.5}") << QStringLiteral("版本");
+    QTest::newRow("number format without a digit") << QByteArray("{\"version\":1,\"items\":[{\"format\":\"元\"}]}")
+                                                   << QStringLiteral("数字格式");
 }
 
 void TestReport::malformedTemplates() {
@@ -258,6 +276,210 @@ void TestReport::designerAsksBeforeLosingChanges() {
         QCOMPARE(shown[0].title, QStringLiteral("询问"));
         QCOMPARE(Report::Load(path).items[0].rect.x(), answer == Msg::Answer::Yes ? 21.0 : 20.0);
     }
+}
+
+void TestReport::numberFormats_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("two decimals") << "1999.5" << "0.00" << "1999.50";
+    QTest::newRow("whole number") << "3999" << "0.00" << "3999.00";
+    QTest::newRow("millions, no grouping asked") << "1234567.8" << "0.00" << "1234567.80";
+    QTest::newRow("currency before") << "5004" << "¥0.00" << "¥5004.00";
+    QTest::newRow("words after") << "12" << "0.00元" << "12.00元";
+    QTest::newRow("thousands grouped") << "1234567.8" << "#,##0.00" << "1,234,567.80";
+    QTest::newRow("rounded to the decimals") << "2.675" << "0.0" << "2.7";
+    QTest::newRow("no decimals") << "2.5" << "0" << "3";
+    QTest::newRow("negative") << "-5" << "¥0.00" << "-¥5.00";
+    QTest::newRow("zero prints blank") << "0" << "0.00" << "";
+    QTest::newRow("rounds to zero: blank") << "0.001" << "¥0.00" << "";
+    QTest::newRow("empty stays blank") << "" << "¥0.00" << "";
+    QTest::newRow("text stays as it is") << "张三" << "0.00" << "张三";
+    QTest::newRow("no format: as stored") << "1999.5" << "" << "1999.5";
+}
+
+void TestReport::numberFormats() {
+    QFETCH(QString, value);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QCOMPARE(Report::FormatNumber(value, format), shown);
+}
+
+void TestReport::formattedItemsPrintTheirNumbers() {
+    // The default slip prints money with two decimals; a template without
+    // formats prints as before.
+    const Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    const Report::Row row{{QStringLiteral("dj1"), QStringLiteral("1999.5")},
+                          {QStringLiteral("je1"), QStringLiteral("3999")},
+                          {QStringLiteral("sl1"), QStringLiteral("2")},
+                          {QStringLiteral("zje"), QStringLiteral("5004")}};
+    QMap<QString, QString> printed;
+    for (const Report::Item &item : t.items)
+        printed.insert(item.text, Report::ItemText(item, row));
+    QCOMPARE(printed.value("[qkdst_s.dj1]"), QStringLiteral("1999.50"));
+    QCOMPARE(printed.value("[qkdst_s.je1]"), QStringLiteral("3999.00"));
+    QCOMPARE(printed.value("[qkdst_s.sl1]"), QStringLiteral("2"));
+    QCOMPARE(printed.value("[qkdst_s.zje]"), QStringLiteral("¥5004.00"));
+    QCOMPARE(printed.value("[qkdst_s.je2]"), QString()); // an empty line stays blank
+    Report::Template old = oneText(QStringLiteral("[qkdst_s.zje]"), QRectF(10, 10, 40, 8));
+    QCOMPARE(Report::ItemText(old.items[0], row), QStringLiteral("5004"));
+    // The format survives a save.
+    old.items[0].format = QStringLiteral("#,##0.00");
+    ProgramFolder folder(false);
+    Report::Save(old, folder.Path(QStringLiteral("t.rmf")));
+    QCOMPARE(Report::Load(folder.Path(QStringLiteral("t.rmf"))).items[0].format, QStringLiteral("#,##0.00"));
+}
+
+void TestReport::landscapeIsDrawnTurned() {
+    Report::Template t = oneText(QStringLiteral("x"), QRectF(5, 5, 10, 10));
+    t.pageSize = QSizeF(140, 241);
+    t.landscape = true;
+    QCOMPARE(Report::DrawnSize(t), QSizeF(241, 140));
+    const QImage image = Report::RenderImage(t, {}, 25.4);
+    QCOMPARE(image.size(), QSize(241, 140));
+    const QRectF printed = Report::PageLayout(t).fullRect(QPageLayout::Millimeter);
+    QCOMPARE(printed.size(), QSizeF(241, 140));
+    TPreviewForm preview({t, {}, QString()});
+    QVERIFY(preview.PaperLabel->text().contains(QStringLiteral("横向")));
+}
+
+void TestReport::designerMovesTheWholeSelection() {
+    ProgramFolder folder(false);
+    const QString path = folder.Path(QStringLiteral("st.rmf"));
+    Report::Template t = oneText(QStringLiteral("[qkdst_s.khxm]"), QRectF(20, 10, 30, 6));
+    t.items.append(t.items[0]);
+    t.items[1].rect.moveTo(20, 30);
+    t.items.append(t.items[0]);
+    t.items[2].rect.moveTo(80, 40); // not selected: stays
+    Report::Save(t, path);
+    TDesignerForm designer(Report::Load(path), path, {}, {});
+    designer.resize(900, 600);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    designer.SetZoom(2);
+    QGraphicsView *view = designer.View;
+    view->centerOn(40, 30);
+    // A rubber band around the first two, then the first dragged 10 mm right.
+    const QPoint from = view->mapFromScene(QPointF(15, 5));
+    const QPoint to = view->mapFromScene(QPointF(55, 40));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(designer.SelectedItems(), QList<int>({0, 1}));
+    const QPoint grab = view->mapFromScene(QPointF(25, 12));
+    const QPoint drop = view->mapFromScene(QPointF(35, 12));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, grab);
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(view->viewport(), grab + (drop - grab) * step / 5);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, drop);
+    QCOMPARE(designer.Layout().items[0].rect.topLeft(), QPointF(30, 10));
+    QCOMPARE(designer.Layout().items[1].rect.topLeft(), QPointF(30, 30));
+    QCOMPARE(designer.Layout().items[2].rect.topLeft(), QPointF(80, 40));
+    // The arrow keys nudge the whole selection too.
+    QCOMPARE(designer.SelectedItems(), QList<int>({0, 1}));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    designer.SaveTemplate();
+    const Report::Template saved = Report::Load(path);
+    QCOMPARE(saved.items[0].rect.topLeft(), QPointF(30, 10.5));
+    QCOMPARE(saved.items[1].rect.topLeft(), QPointF(30, 30.5));
+    QCOMPARE(saved.items[2].rect.topLeft(), QPointF(80, 40));
+}
+
+void TestReport::designerKeepsOtherPropertiesWhenOneChanges_data() {
+    QTest::addColumn<int>("align");
+    for (const int a : {int(Qt::AlignLeft | Qt::AlignTop), int(Qt::AlignHCenter | Qt::AlignTop),
+                        int(Qt::AlignRight | Qt::AlignTop), int(Qt::AlignLeft | Qt::AlignVCenter),
+                        int(Qt::AlignHCenter | Qt::AlignVCenter), int(Qt::AlignRight | Qt::AlignVCenter),
+                        int(Qt::AlignLeft | Qt::AlignBottom), int(Qt::AlignHCenter | Qt::AlignBottom),
+                        int(Qt::AlignRight | Qt::AlignBottom)})
+        QTest::addRow("alignment %x", a) << a;
+}
+
+void TestReport::designerKeepsOtherPropertiesWhenOneChanges() {
+    QFETCH(int, align);
+    ProgramFolder folder(false);
+    const QString path = folder.Path(QStringLiteral("st.rmf"));
+    Report::Template t = oneText(QStringLiteral("[qkdst_s.zje]"), QRectF(20, 10, 30, 6));
+    t.items[0].align = Qt::Alignment(align);
+    t.items[0].format = QStringLiteral("¥0.00");
+    t.items[0].bold = true;
+    Report::Save(t, path);
+    QCOMPARE(Report::Load(path).items[0].align, Qt::Alignment(align)); // the file keeps all nine
+    TDesignerForm designer(Report::Load(path), path, {}, {});
+    designer.show();
+    designer.Select(0);
+    QCOMPARE(designer.AlignEdit->currentData().toInt(), align);
+    designer.XEdit->setFocus();
+    designer.XEdit->selectAll();
+    QTest::keyClicks(designer.XEdit, QStringLiteral("42"));
+    QTest::keyClick(designer.XEdit, Qt::Key_Return);
+    designer.SaveTemplate();
+    Report::Item expected = t.items[0];
+    expected.rect.moveLeft(42);
+    QCOMPARE(Report::Load(path).items[0], expected);
+}
+
+void TestReport::designerSpeaksInCaptions() {
+    ProgramFolder folder(false);
+    const QString path = folder.Path(QStringLiteral("st.rmf"));
+    Report::Template t = oneText(QStringLiteral("[qkdst_s.spmc1]"), QRectF(20, 10, 12, 6));
+    t.items[0].fontSize = 10;
+    Report::Save(t, path);
+    TDesignerForm designer(Report::Load(path), path, {{QStringLiteral("spmc1"), QStringLiteral("海尔双开门冰箱")}},
+                           {QStringLiteral("khxm"), QStringLiteral("spmc1")});
+    QCOMPARE(designer.FieldList->item(0)->text(), QStringLiteral("客户姓名 (khxm)"));
+    QCOMPARE(designer.FieldList->item(1)->text(), QStringLiteral("商品一 (spmc1)"));
+    QVERIFY2(designer.Warning->text().contains(QStringLiteral("商品一")), qPrintable(designer.Warning->text()));
+    QVERIFY(!designer.Warning->text().contains(QStringLiteral("qkdst")));
+    // A double click places the field itself, not its caption.
+    emit designer.FieldList->itemDoubleClicked(designer.FieldList->item(0));
+    QCOMPARE(designer.Layout().items.last().text, QStringLiteral("[qkdst_s.khxm]"));
+    TPreviewForm preview({t, {{QStringLiteral("spmc1"), QStringLiteral("海尔双开门冰箱")}}, QString()});
+    QVERIFY(preview.OverflowWarning().contains(QStringLiteral("商品一")));
+}
+
+void TestReport::designerDuplicatesAndPastes() {
+    ProgramFolder folder(false);
+    const QString path = folder.Path(QStringLiteral("st.rmf"));
+    Report::Template t = oneText(QStringLiteral("[qkdst_s.je1]"), QRectF(20, 10, 30, 6));
+    t.items[0].format = QStringLiteral("0.00");
+    Report::Save(t, path);
+    TDesignerForm designer(Report::Load(path), path, {}, {});
+    designer.Select(0);
+    designer.DuplicateSelected();
+    QCOMPARE(designer.Layout().items.size(), 2);
+    Report::Item copy = designer.Layout().items[1];
+    QCOMPARE(copy.rect.topLeft(), QPointF(22, 12));
+    copy.rect = t.items[0].rect;
+    QCOMPARE(copy, t.items[0]);
+    QCOMPARE(designer.SelectedItems(), QList<int>{1});
+    designer.SelectItems({0, 1});
+    designer.CopySelected();
+    designer.Paste();
+    QCOMPARE(designer.Layout().items.size(), 4);
+    QCOMPARE(designer.SelectedItems(), QList<int>({2, 3}));
+    designer.Undo();
+    QCOMPARE(designer.Layout().items.size(), 2);
+}
+
+void TestReport::pageSetupIsForThisPrintOnly() {
+    Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    TPreviewForm preview({t, {}, QString()});
+    Modal::SetScripted(true);
+    Modal::Queue([](QDialog &dialog) {
+        auto &setup = static_cast<TPageSetupForm &>(dialog);
+        setup.PaperList->setCurrentIndex(setup.PaperList->findText(QStringLiteral("A5"), Qt::MatchStartsWith));
+        QCOMPARE(setup.WidthEdit->value(), 148.0);
+        QVERIFY(setup.DrawnLabel->text().contains(QStringLiteral("148 × 210")));
+        setup.accept();
+    });
+    preview.PageSetupAction->trigger();
+    Modal::Queue([](QDialog &dialog) { dialog.reject(); }); // cancelled: nothing changes
+    preview.PageSetupAction->trigger();
+    Modal::SetScripted(false);
+    QCOMPARE(preview.Current().layout.pageSize, QSizeF(148, 210));
+    QVERIFY(preview.PaperLabel->text().contains(QStringLiteral("148 × 210")));
 }
 
 QTEST_MAIN(TestReport)
