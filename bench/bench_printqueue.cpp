@@ -1,0 +1,83 @@
+// A slip to a real print queue:
+//   build/bench/bench_printqueue
+// from the click on the print dialog's 打印 to the job handed to CUPS: the
+// template's page put on the printer, the paper checked, the page drawn into
+// the print file and the file submitted. Wall time. The benchmark starts the
+// tests' private scheduler (scripts/test-cups) and stops it afterwards.
+#include "shop.h"
+
+#include "printing/report/engine.h"
+#include "printing/slipprinter.h"
+
+#include <QApplication>
+#include <QPrinter>
+#include <QProcess>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+bool queueIdle() {
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+    lpstat.waitForFinished();
+    return lpstat.readAllStandardOutput().trimmed().isEmpty();
+}
+
+void BM_PrintAcceptedToQueue(benchmark::State &state) {
+    Shop shop(1000);
+    TEntryTab &tab = shop.tab();
+    tab.SetText(1, QStringLiteral("张三"));
+    tab.SetText(2, QStringLiteral("13900001111"));
+    tab.SetText(3, QStringLiteral("北京市朝阳区建国路88号"));
+    tab.SetText(7, QStringLiteral("海尔冰箱BCD-216"));
+    tab.SetText(13, QStringLiteral("1999.5"));
+    tab.SetText(19, QStringLiteral("2"));
+    tab.SetText(8, QStringLiteral("格力空调KFR-35GW"));
+    tab.SetText(14, QStringLiteral("3299"));
+    tab.SetText(20, QStringLiteral("1"));
+    TSlipPrinter &printer = shop.form->Printer();
+    printer.FillBuffer();
+    printer.rmkdst.LoadFromFile(printer.TemplatePathOrStop());
+    const Report::Row row = printer.BufferRow();
+    const QString base = shop.dir.filePath(QStringLiteral("report"));
+    for (auto _ : state) {
+        // As the print dialog leaves it: the printer chosen, its own paper on.
+        state.PauseTiming();
+        auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        device->setPrinterName(QStringLiteral("kelvaro-slip"));
+        state.ResumeTiming();
+        Report::PrintAccepted(*device, printer.rmkdst.Layout(), row, base);
+        state.PauseTiming();
+        device.reset();
+        // The previous slip's filters must not eat into the next measurement.
+        while (!queueIdle())
+            QThread::msleep(50);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PrintAcceptedToQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString script = QStringLiteral(KELVARO_SOURCE_DIR "/scripts/test-cups");
+    QTemporaryDir work;
+    const QString state = work.filePath(QStringLiteral("cups.state"));
+    if (QProcess::execute(script, {QStringLiteral("start"), state}) != 0) {
+        fprintf(stderr, "bench_printqueue: the private print scheduler did not start\n");
+        return 1;
+    }
+    QFile f(state);
+    f.open(QIODevice::ReadOnly);
+    qputenv("CUPS_SERVER", (QString::fromLocal8Bit(f.readAll().trimmed()) + QStringLiteral("/cups.sock")).toLocal8Bit());
+    {
+        QApplication app(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    QProcess::execute(script, {QStringLiteral("stop"), state});
+    return 0;
+}
