@@ -280,7 +280,7 @@ void TestPrintQueue::savedSlipPrintsOnTheTemplatePage() {
     const auto total = std::find_if(t.items.cbegin(), t.items.cend(),
                                     [](const Report::Item &i) { return i.text == QLatin1String("[qkdst_s.zje]"); });
     QVERIFY(total != t.items.cend());
-    QCOMPARE(Report::ItemText(*total, row), QStringLiteral("¥7998.00"));
+    QCOMPARE(Report::ItemText(*total, row), QStringLiteral("7998.00"));
     comparePages(render(output(QStringLiteral("kelvaro-slip"))), referencePage(t, row), t, row);
 }
 

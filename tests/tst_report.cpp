@@ -319,7 +319,7 @@ void TestReport::formattedItemsPrintTheirNumbers() {
     QCOMPARE(printed.value("[qkdst_s.dj1]"), QStringLiteral("1999.50"));
     QCOMPARE(printed.value("[qkdst_s.je1]"), QStringLiteral("3999.00"));
     QCOMPARE(printed.value("[qkdst_s.sl1]"), QStringLiteral("2"));
-    QCOMPARE(printed.value("[qkdst_s.zje]"), QStringLiteral("¥5004.00"));
+    QCOMPARE(printed.value("[qkdst_s.zje]"), QStringLiteral("5004.00")); // the form has its own ¥
     QCOMPARE(printed.value("[qkdst_s.je2]"), QString()); // an empty line stays blank
     Report::Template old = oneText(QStringLiteral("[qkdst_s.zje]"), QRectF(10, 10, 40, 8));
     QCOMPARE(Report::ItemText(old.items[0], row), QStringLiteral("5004"));

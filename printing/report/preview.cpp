@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,10 +74,6 @@ TPreviewForm::TPreviewForm(Report::Prepared prepared, QWidget *parent)
     connect(ShowBackground, &QCheckBox::toggled, this, [this] { Refresh(); });
     bar->addWidget(ShowBackground);
     bar->addSeparator();
-    PaperLabel = new QLabel(bar);
-    PaperLabel->setObjectName(QStringLiteral("PaperLabel"));
-    bar->addWidget(PaperLabel);
-    bar->addSeparator();
     CloseAction = bar->addAction(QStringLiteral("关闭"));
     connect(CloseAction, &QAction::triggered, this, &QDialog::accept);
 
@@ -92,11 +89,18 @@ TPreviewForm::TPreviewForm(Report::Prepared prepared, QWidget *parent)
     red.setColor(QPalette::WindowText, QColor(200, 0, 0));
     Warning->setPalette(red);
 
+    PaperLabel = new QLabel(this);
+    PaperLabel->setObjectName(QStringLiteral("PaperLabel"));
+    auto *status = new QHBoxLayout;
+    status->setContentsMargins(6, 0, 6, 0);
+    status->addWidget(PaperLabel);
+    status->addWidget(Warning, 1);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 4);
     layout->addWidget(bar);
     layout->addWidget(m_scroll, 1);
-    layout->addWidget(Warning);
+    layout->addLayout(status);
     Refresh();
 }
 
