@@ -4,6 +4,7 @@
 #include "shell/errors.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 TConnection::TConnection(QString name, QString driverName)
     : m_name(std::move(name)), m_dialect(SqlDialect::Create(driverName)) {
@@ -41,7 +42,54 @@ void TConnection::Open() {
     m_dialect->Learn(db);
 }
 
+void TConnection::StartTransaction() {
+    if (m_depth > 0) {
+        ++m_depth;
+        return;
+    }
+    QSqlDatabase db = Database();
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("Connection is closed"));
+    QSqlQuery q(db);
+    if (!q.exec(m_dialect->BeginStatement()))
+        throw EDatabaseError(q.lastError().text());
+    m_depth = 1;
+    m_failed = false;
+}
+
+void TConnection::Commit() {
+    if (m_depth == 0)
+        return;
+    if (--m_depth > 0)
+        return;
+    QSqlQuery q(Database());
+    if (m_failed) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        throw EDatabaseError(QStringLiteral("Transaction rolled back"));
+    }
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        const QString text = q.lastError().text();
+        QSqlQuery(Database()).exec(QStringLiteral("ROLLBACK"));
+        throw EDatabaseError(text);
+    }
+}
+
+void TConnection::Rollback() noexcept {
+    if (m_depth == 0)
+        return;
+    if (--m_depth > 0) {
+        m_failed = true;
+        return;
+    }
+    QSqlQuery q(Database());
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
 void TConnection::Close() {
+    if (m_depth > 0) {
+        m_depth = 1;
+        Rollback();
+    }
     for (TQuery *q : std::as_const(m_queries))
         q->Close();
     QSqlDatabase db = Database();

@@ -30,6 +30,14 @@ public:
     void SetConnected(bool connected);
 
     QSqlDatabase Database() const;
+
+    // One user action that writes: all of it or none of it. Nested starts
+    // join the outer transaction.
+    void StartTransaction();
+    void Commit();
+    void Rollback() noexcept;
+    bool InTransaction() const { return m_depth > 0; }
+
     SqlDialect &Dialect() const { return *m_dialect; }
 
     void Register(TQuery *query);
@@ -39,4 +47,27 @@ private:
     QString m_name;
     std::unique_ptr<SqlDialect> m_dialect;
     QList<TQuery *> m_queries;
+    int m_depth = 0;
+    bool m_failed = false; // an inner part rolled back: the outer commit must not pretend
+};
+
+// A transaction for the length of a block: committed by Commit(), rolled
+// back when the block is left any other way (an error, a stop).
+class TTransaction {
+public:
+    explicit TTransaction(TConnection &connection) : m_connection(connection) { connection.StartTransaction(); }
+    ~TTransaction() {
+        if (!m_done)
+            m_connection.Rollback();
+    }
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
+    void Commit() {
+        m_done = true;
+        m_connection.Commit();
+    }
+
+private:
+    TConnection &m_connection;
+    bool m_done = false;
 };

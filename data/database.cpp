@@ -5,6 +5,11 @@
 #include "shell/errors.h"
 #include "shell/messages.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace Database {
 
 QString FileName() {
@@ -22,14 +27,20 @@ QStringList RequiredTables() {
 
 namespace {
 
-bool hasRequiredTables(const TDemoDM &dm) {
-    QStringList present = dm.democnn.Database().tables();
-    for (QString &t : present)
-        t = t.toLower();
-    for (const QString &t : RequiredTables())
-        if (!present.contains(t))
-            return false;
-    return true;
+// Why the open database is not the program's; empty when it is.
+QString unusable(const TDemoDM &dm) {
+    QStringList missing;
+    for (const QString &t : RequiredTables()) {
+        QSqlQuery q(dm.democnn.Database());
+        if (q.exec(QStringLiteral("select * from %1 where 1=0").arg(t)))
+            continue;
+        if (!dm.democnn.Dialect().IsMissingTable(q.lastError()))
+            return QStringLiteral("数据库打不开：%1").arg(q.lastError().text());
+        missing << t;
+    }
+    if (!missing.isEmpty())
+        return QStringLiteral("数据库里缺少数据表：%1").arg(missing.join(QStringLiteral("、")));
+    return QString();
 }
 
 } // namespace
@@ -39,20 +50,27 @@ void Open(TDemoDM &dm) {
     dm.democnn.ConnectionString.clear();
     dm.democnn.LoginPrompt = false;
     dm.democnn.ConnectionString = PathBesideProgram();
-    bool ok = true;
-    try {
-        dm.democnn.Open();
-        // A file that is no database, or lacks the tables, is as unusable as none.
-        ok = hasRequiredTables(dm);
-    } catch (const EDatabaseError &) {
-        ok = false;
+    // Why it cannot be used, for the line under "data error".
+    QString reason;
+    if (!QFileInfo::exists(dm.democnn.ConnectionString)) {
+        reason = QStringLiteral("找不到数据库文件：%1").arg(QDir::toNativeSeparators(dm.democnn.ConnectionString));
+    } else {
+        try {
+            dm.democnn.Open();
+            // A file that is no database, or lacks the tables, is as unusable as none.
+            reason = unusable(dm);
+        } catch (const EDatabaseError &e) {
+            reason = QStringLiteral("数据库打不开：%1").arg(e.Message());
+        }
     }
-    if (!ok) {
+    if (!reason.isEmpty()) {
         dm.democnn.Close();
-        Msg::ShowMessage(QStringLiteral("data error"));
+        Msg::ShowMessage(QStringLiteral("data error\n%1").arg(reason));
         App::Terminate();
         Abort();
     }
+    // Only a database that proved to be the program's is touched.
+    dm.democnn.Dialect().Prepare(dm.democnn.Database());
 }
 
 } // namespace Database

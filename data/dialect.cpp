@@ -27,6 +27,8 @@ bool SqlDialect::ReadDateTime(const QVariant &stored, QDateTime *value) const {
     }
 }
 
+void SqlDialect::Prepare(const QSqlDatabase &) const {}
+
 QString SqlDialect::CountStatement(const QString &sql) const {
     return QStringLiteral("select count(*) from (\n%1\n) kelvaro_counted").arg(sql);
 }
@@ -36,8 +38,32 @@ void SqliteDialect::Configure(QSqlDatabase &db, const QString &connectionString)
     // never a new empty file.
     QUrl url = QUrl::fromLocalFile(connectionString);
     url.setQuery(QStringLiteral("mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs()));
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+}
+
+namespace {
+int busyTimeoutMs = 5000;
+}
+
+int SqliteDialect::BusyTimeoutMs() {
+    return busyTimeoutMs;
+}
+
+void SqliteDialect::SetBusyTimeoutMs(int ms) {
+    busyTimeoutMs = ms;
+}
+
+bool SqliteDialect::IsMissingTable(const QSqlError &error) const {
+    return error.databaseText().contains(QLatin1String("no such table"));
+}
+
+void SqliteDialect::Prepare(const QSqlDatabase &db) const {
+    QSqlQuery q(db);
+    // A file on a medium that cannot hold the log keeps its journal; the
+    // program works the same, only slower.
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 void SqliteDialect::Learn(QSqlDatabase &db) {

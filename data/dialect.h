@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlField>
 #include <QString>
 #include <QVariant>
@@ -32,6 +33,13 @@ public:
     virtual QString SchemaResource() const = 0;
     // A statement counting the rows that `sql` returns.
     virtual QString CountStatement(const QString &sql) const;
+    // Runs once a database has proved to be the program's: the engine's
+    // settings for durable work shared with other programs.
+    virtual void Prepare(const QSqlDatabase &db) const;
+    // Whether a failed statement failed for a table that is not there.
+    virtual bool IsMissingTable(const QSqlError &error) const = 0;
+    // Starts a transaction that will write.
+    virtual QString BeginStatement() const { return QStringLiteral("BEGIN"); }
 };
 
 // SQLite: date-times are text "yyyy-MM-dd HH:mm:ss", so comparing them is
@@ -44,6 +52,17 @@ public:
     bool IsDateTime(const QSqlField &field) const override;
     QVariant BindDateTime(const QDateTime &value) const override;
     QString SchemaResource() const override { return QStringLiteral(":/data/schema.sql"); }
+    // A write-ahead log, synced at every commit: one disk sync a save, and
+    // readers never wait for a writer.
+    void Prepare(const QSqlDatabase &db) const override;
+    bool IsMissingTable(const QSqlError &error) const override;
+    // The write lock is taken at the start, so a busy database is waited
+    // for there instead of failing half way.
+    QString BeginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // How long a statement waits for another program's lock (5 s; tests
+    // shorten it). Applies to connections opened afterwards.
+    static int BusyTimeoutMs();
+    static void SetBusyTimeoutMs(int ms);
 
 private:
     QSet<QString> m_dateTimeColumns; // "table\ncolumn", lower case

@@ -1,5 +1,6 @@
 #include "entry/entrytab.h"
 
+#include "data/connection.h"
 #include "data/demodm.h"
 #include "entry/pickdate.h"
 #include "entry/pickers.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <cmath>
 
 namespace {
 
@@ -431,6 +433,49 @@ void TEntryTab::BitBtn5Click() {
     CheckSlip();
     TDemoDM &dm = DM();
     const QString djh = Text(5);
+    // The slip and its customer are written together or not at all; the
+    // one commit is the one wait for the disk.
+    try {
+        TTransaction transaction(dm.democnn);
+        WriteSlip(djh);
+        transaction.Commit();
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(QStringLiteral("保存单据失败：%1").arg(e.Message()));
+    }
+
+    if (m_settings.strdyf == QLatin1String("Y") && PrintOnSave)
+        PrintOnSave();
+
+    ResetAfterSave(djh);
+    Edit(1)->setFocus();
+}
+
+std::function<void()> &TEntryTab::AfterSlipWritten() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void TEntryTab::ResetAfterSave(const QString &saved) {
+    EmptySlip();
+    try {
+        NumberAndBiller();
+    } catch (const EDatabaseError &) {
+        // The slip is saved; a number query that fails now (a lock held by
+        // another program) must not leave the form without a number.
+        SetText(5, NumberAfter(saved));
+        ComboBox1->setEditText(m_settings.str_kpy);
+    }
+}
+
+QString TEntryTab::NumberAfter(const QString &number) {
+    QString text = QString::number(static_cast<qint64>(NumText::StrToInt(number)) + 1);
+    if (text.size() < 10)
+        text = text.rightJustified(10, QLatin1Char('0'));
+    return text;
+}
+
+void TEntryTab::WriteSlip(const QString &djh) {
+    TDemoDM &dm = DM();
     TQuery &cx = dm.qcx;
     cx.Close();
     cx.SQL.Clear();
@@ -478,7 +523,9 @@ void TEntryTab::BitBtn5Click() {
         number(QStringLiteral("dj%1").arg(line), ZeroFilledNumber(priceField(line)));
     for (int line = 1; line <= 6; ++line)
         number(QStringLiteral("je%1").arg(line), ZeroFilledNumber(amountField(line)));
-    number(QStringLiteral("zje"), ZeroFilledNumber(31));
+    const double total = ZeroFilledNumber(31);
+    RefuseUnwritableTotal(total);
+    number(QStringLiteral("zje"), total);
     text(QStringLiteral("kpy"), ComboBox1->currentText());
     text(QStringLiteral("xsy"), ComboBox2->currentText());
     text(QStringLiteral("ys"), rbb1->isChecked()   ? QStringLiteral("白")
@@ -494,6 +541,9 @@ void TEntryTab::BitBtn5Click() {
         text(QStringLiteral("djh"), djh);
     in.ExecSQL();
 
+    if (AfterSlipWritten())
+        AfterSlipWritten()();
+
     // The customer: its telephone and address follow the latest slip.
     cx.Close();
     cx.SQL.Clear();
@@ -505,21 +555,40 @@ void TEntryTab::BitBtn5Click() {
     in.Close();
     in.SQL.Clear();
     if (knownCustomer) {
-        in.SQL.Add(QStringLiteral("update app_khxxb set lxdh= :lxdh,khdz= :khdz where khxm= :khxm "));
+        // A field left empty on the slip keeps what the customer list has;
+        // a typed one replaces it.
+        const bool phone = !Text(2).isEmpty();
+        const bool address = !Text(3).isEmpty();
+        if (!phone && !address)
+            return;
+        if (phone && address)
+            in.SQL.Add(QStringLiteral("update app_khxxb set lxdh= :lxdh,khdz= :khdz where khxm= :khxm "));
+        else if (phone)
+            in.SQL.Add(QStringLiteral("update app_khxxb set lxdh= :lxdh where khxm= :khxm "));
+        else
+            in.SQL.Add(QStringLiteral("update app_khxxb set khdz= :khdz where khxm= :khxm "));
+        if (phone)
+            text(QStringLiteral("lxdh"), Text(2));
+        if (address)
+            text(QStringLiteral("khdz"), Text(3));
     } else {
         in.SQL.Add(QStringLiteral("insert into app_khxxb(khxm,pyzjh,lxdh,khdz) values(:khxm,:pyzjh,:lxdh,:khdz)"));
         text(QStringLiteral("pyzjh"), PinyinInitials(Text(1)));
+        text(QStringLiteral("lxdh"), Text(2));
+        text(QStringLiteral("khdz"), Text(3));
     }
-    text(QStringLiteral("lxdh"), Text(2));
-    text(QStringLiteral("khdz"), Text(3));
     text(QStringLiteral("khxm"), Text(1));
     in.ExecSQL();
+}
 
-    if (m_settings.strdyf == QLatin1String("Y") && PrintOnSave)
-        PrintOnSave();
-
-    ResetEntryForm();
-    Edit(1)->setFocus();
+void TEntryTab::RefuseUnwritableTotal(double total) {
+    // The capitals are written right only below a thousand million yuan.
+    if (std::abs(total) >= 1e9) {
+        Msg::ShowMessage(QStringLiteral("合计金额 %1 太大，大写金额写不下（最多 999999999.99 元），"
+                                        "请检查单价和数量。")
+                             .arg(NumText::FloatToStr(total)));
+        Abort();
+    }
 }
 
 void TEntryTab::BitBtn6Click() {

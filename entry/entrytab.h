@@ -48,6 +48,11 @@ public:
     void BitBtn5Click();  // save
     // The four checks before a save or a print; a failed one stops.
     void CheckSlip();
+    // A total whose capitals cannot be written (a thousand million yuan or
+    // more) is refused with a message and a stop.
+    static void RefuseUnwritableTotal(double total);
+    // The ten-digit number after a number.
+    static QString NumberAfter(const QString &number);
     // The customer look-up with the text of Edit1, and the product look-ups
     // of lines 1 to 6; a product that is not found stops the action.
     void BitBtn6Click();
@@ -67,6 +72,9 @@ public:
     // Printing a saved slip when the setting asks for it; set once printing
     // is part of the program.
     std::function<void()> PrintOnSave;
+    // Test seam: runs inside a save between the slip row and its customer
+    // (a test kills the program there).
+    static std::function<void()> &AfterSlipWritten();
 
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;
@@ -99,6 +107,9 @@ private:
     void EmptySlip();
     void NumberAndBiller();
     double ZeroFilledNumber(int n);
+    // The slip row and its customer, inside the save's transaction.
+    void WriteSlip(const QString &djh);
+    void ResetAfterSave(const QString &saved);
 
     TGlobal &m_settings;
     TDemoDM *m_dm = nullptr;

@@ -1,5 +1,6 @@
 #include "printing/slipprinter.h"
 
+#include "data/connection.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "shell/controls.h"
@@ -18,6 +19,8 @@ void TSlipPrinter::FillBuffer() {
     TEntryTab &e = m_entry;
     e.CheckSlip();
     TDemoDM &dm = e.DM();
+    // Emptied and filled together: the buffer never holds half a slip.
+    TTransaction transaction(dm.democnn);
 
     TQuery &up = dm.qup;
     up.Close();
@@ -61,6 +64,7 @@ void TSlipPrinter::FillBuffer() {
     for (int line = 1; line <= 6; ++line)
         number(QStringLiteral("je%1").arg(line), 24 + line);
     number(QStringLiteral("zje"), 31);
+    TEntryTab::RefuseUnwritableTotal(NumText::StrToFloat(e.Text(31)));
     text(QStringLiteral("kpy"), e.ComboBox1->currentText());
     text(QStringLiteral("xsy"), e.ComboBox2->currentText());
     const QString tick = QStringLiteral("√");
@@ -74,6 +78,7 @@ void TSlipPrinter::FillBuffer() {
         text(QStringLiteral("xlh%1").arg(i), e.Text(32 + i));
     text(QStringLiteral("zjedx"), AmountToCapitals(e.Text(31)));
     in.ExecSQL();
+    transaction.Commit();
 
     dm.qkdst.Close();
 }

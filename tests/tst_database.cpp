@@ -24,13 +24,17 @@ private slots:
 
 void TestDatabase::unusableFileIsDataError_data() {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
-    QTest::newRow("missing file") << QByteArray();
-    QTest::newRow("not a database") << QByteArray("Standard Jet DB, or anything else that is not SQLite\n");
-    QTest::newRow("database without the tables") << QByteArray("create table other (a)");
+    QTest::addColumn<QString>("reason");     // the second line says why
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("找不到数据库文件");
+    QTest::newRow("not a database") << QByteArray("Standard Jet DB, or anything else that is not SQLite\n")
+                                    << QStringLiteral("not a database");
+    QTest::newRow("database without the tables") << QByteArray("create table other (a)")
+                                                 << QStringLiteral("缺少数据表：app_djb、app_djbdy");
 }
 
 void TestDatabase::unusableFileIsDataError() {
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     ProgramFolder folder(false);
     if (content.startsWith("create")) {
         {
@@ -50,7 +54,8 @@ void TestDatabase::unusableFileIsDataError() {
     QVERIFY_THROWS_EXCEPTION(EAbort, Database::Open(dm));
     const QList<Msg::Shown> shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("data error"));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("data error\n")), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(reason), qPrintable(shown[0].text));
     QCOMPARE(shown[0].title, QStringLiteral("Kelvaro"));
     QCOMPARE(shown[0].icon, Msg::Icon::None);
     QVERIFY(App::Terminated());

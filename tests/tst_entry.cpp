@@ -508,8 +508,16 @@ void TestEntry::customerIsAddedThenUpdated() {
     type(7, QStringLiteral("空调"));
     QTest::mouseClick(tab().BitBtn5, Qt::LeftButton);
     QCOMPARE(stored(QStringLiteral("select count(*) from app_khxxb")).toInt(), 1);
+    // The empty address on this slip keeps the one the customer list has.
     QCOMPARE(stored(QStringLiteral("select khxm || '|' || pyzjh || '|' || lxdh || '|' || khdz from app_khxxb")),
-             QVariant(QStringLiteral("张三|zsan|13800002222|")));
+             QVariant(QStringLiteral("张三|zsan|13800002222|北京路1号")));
+
+    type(1, QStringLiteral("张三"));
+    type(3, QStringLiteral("上海路2号"));
+    type(7, QStringLiteral("冰箱"));
+    QTest::mouseClick(tab().BitBtn5, Qt::LeftButton);
+    QCOMPARE(stored(QStringLiteral("select khxm || '|' || pyzjh || '|' || lxdh || '|' || khdz from app_khxxb")),
+             QVariant(QStringLiteral("张三|zsan|13800002222|上海路2号")));
 }
 
 void TestEntry::printOnSaveFollowsTheSetting_data() {

@@ -82,7 +82,7 @@ void TestFormmain::formShowWithoutDatabaseEndsTheProgram() {
     QTRY_VERIFY(App::Terminated()); // FormShow runs from the event loop once shown
     const QList<Msg::Shown> shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("data error"));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("data error\n")), qPrintable(shown[0].text));
     QVERIFY(!QFile::exists(f.folder.DatabasePath()));
 }
 
