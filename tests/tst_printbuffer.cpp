@@ -36,7 +36,7 @@ private slots:
     void bufferRow_data();
     void bufferRow();
     void checksComeFirst();
-    void badNumberStopsAfterEmptying();
+    void badNumberStopsAndKeepsTheBuffer();
     void previewLeavesTheSlipTableAlone();
     void missingTemplate_data();
     void missingTemplate();
@@ -175,7 +175,7 @@ void TestPrintBuffer::checksComeFirst() {
     QCOMPARE(buffer().value("djh").toString(), QStringLiteral("old")); // nothing written
 }
 
-void TestPrintBuffer::badNumberStopsAfterEmptying() {
+void TestPrintBuffer::badNumberStopsAndKeepsTheBuffer() {
     fill();
     QSqlQuery(m_f->dm->democnn.Database()).exec(QStringLiteral("insert into app_djbdy (djh) values ('old')"));
     tab().SetText(15, QStringLiteral("1.2.3")); // no quantity: no recomputation yet
@@ -183,7 +183,9 @@ void TestPrintBuffer::badNumberStopsAfterEmptying() {
     const QList<Msg::Shown> shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("'1.2.3' is not a valid floating point value."));
-    QCOMPARE(count(QStringLiteral("app_djbdy")), 0);
+    // Emptying and filling are one transaction: the last good row stays.
+    QCOMPARE(count(QStringLiteral("app_djbdy")), 1);
+    QCOMPARE(buffer().value(QStringLiteral("djh")).toString(), QStringLiteral("old"));
 }
 
 void TestPrintBuffer::previewLeavesTheSlipTableAlone() {
