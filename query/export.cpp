@@ -13,15 +13,32 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
+#include <cstdio>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace Export {
 namespace {
 
-std::function<void(const QString &)> &openAction() {
-    static std::function<void(const QString &)> open = [](const QString &file) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+// Whether the desktop knows a program for the file's type: without one,
+// opening it would silently do nothing.
+bool desktopCanOpen(const QString &file) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        return false;
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QMimeDatabase().mimeTypeForFile(file).name()});
+    return query.waitForFinished(3000) && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+std::function<bool(const QString &)> &openAction() {
+    static std::function<bool(const QString &)> open = [](const QString &file) {
+        return desktopCanOpen(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     };
     return open;
 }
@@ -44,55 +61,107 @@ struct QuietWalk {
     int row;
 };
 
+const QString kWorkPrefix = QStringLiteral(".kelvaro-export-");
+
+// Work folders left by an export that was killed half way: ours, by name and owner.
+void removeLeftovers(const QString &folder) {
+    const QFileInfoList entries = QDir(folder).entryInfoList({kWorkPrefix + QStringLiteral("??????")},
+                                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : entries)
+        if (!e.isSymLink() && e.ownerId() == ::getuid())
+            QDir(e.absoluteFilePath()).removeRecursively();
+}
+
+// The list as numbers where they are numbers: prices and amounts with two
+// decimals, quantities as they are; everything else as text.
+ColumnKind kindOf(const QString &field) {
+    static const QRegularExpression money(QStringLiteral("^(dj[1-6]|je[1-6]|zje)$"));
+    static const QRegularExpression number(QStringLiteral("^sl[1-6]$"));
+    if (money.match(field.toLower()).hasMatch())
+        return ColumnKind::Money;
+    if (number.match(field.toLower()).hasMatch())
+        return ColumnKind::Number;
+    return ColumnKind::Text;
+}
+
 } // namespace
 
-void SetOpenAction(std::function<void(const QString &)> open) {
+void SetOpenAction(std::function<bool(const QString &)> open) {
     openAction() = std::move(open);
 }
 
 struct XlsxWriter::Impl {
     QString fileName;
-    QTemporaryDir scratch;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     lxw_format *text = nullptr;
+    lxw_format *title = nullptr;
+    lxw_format *money = nullptr;
+    QVector<ColumnKind> kinds;
     int rows = 0;
 };
 
-XlsxWriter::XlsxWriter(const QString &fileName) : d(new Impl) {
+XlsxWriter::XlsxWriter(const QString &fileName, const QString &scratch) : d(new Impl) {
     d->fileName = fileName;
     const QByteArray path = QFile::encodeName(fileName);
-    const QByteArray tmp = QFile::encodeName(d->scratch.path());
+    const QByteArray tmp = QFile::encodeName(scratch);
     // Constant memory: each row goes to disk as soon as the next one starts.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char *>(tmp.constData());
     d->book = workbook_new_opt(path.constData(), &options);
-    if (!d->book)
+    if (!d->book) {
+        delete d;
         throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
+    }
     d->sheet = workbook_add_worksheet(d->book, nullptr);
     d->text = workbook_add_format(d->book);
     format_set_num_format(d->text, "@");
+    d->title = workbook_add_format(d->book);
+    format_set_bold(d->title);
+    d->money = workbook_add_format(d->book);
+    format_set_num_format(d->money, "0.00");
 }
 
 XlsxWriter::~XlsxWriter() {
     if (d->book)
-        workbook_close(d->book); // an unsaved book is left unfinished and removed below
+        workbook_close(d->book); // an unsaved book is left unfinished and removed by the caller
     delete d;
 }
 
-bool XlsxWriter::AddRow(const QStringList &cells, bool titles) {
+void XlsxWriter::SetColumns(const QStringList &titles, const QVector<ColumnKind> &kinds) {
+    d->kinds = kinds;
+    d->kinds.resize(titles.size(), ColumnKind::Text);
+    for (int c = 0; c < titles.size(); ++c) {
+        const auto col = static_cast<lxw_col_t>(c);
+        worksheet_set_column(d->sheet, col, col, ColumnWidth(titles[c], d->kinds[c]), nullptr);
+        const QByteArray utf8 = titles[c].toUtf8();
+        const lxw_error e = worksheet_write_string(d->sheet, 0, col, utf8.constData(), d->title);
+        if (e != LXW_NO_ERROR)
+            throw Exception(QString::fromUtf8(lxw_strerror(e)));
+    }
+    worksheet_freeze_panes(d->sheet, 1, 0);
+    d->rows = 1;
+}
+
+bool XlsxWriter::AddRow(const QStringList &cells) {
     if (d->rows >= kMaxRows)
         return false;
     for (int c = 0; c < cells.size(); ++c) {
-        const QByteArray utf8 = cells[c].toUtf8();
+        const auto col = static_cast<lxw_col_t>(c);
+        const ColumnKind kind = c < d->kinds.size() ? d->kinds[c] : ColumnKind::Text;
+        lxw_format *numberFormat = kind == ColumnKind::Money ? d->money : nullptr;
         lxw_error e = LXW_NO_ERROR;
-        if (titles)
-            e = worksheet_write_string(d->sheet, d->rows, static_cast<lxw_col_t>(c), utf8.constData(), nullptr);
-        else if (cells[c].isEmpty())
-            e = worksheet_write_blank(d->sheet, d->rows, static_cast<lxw_col_t>(c), d->text);
-        else
-            e = worksheet_write_string(d->sheet, d->rows, static_cast<lxw_col_t>(c), utf8.constData(), d->text);
+        bool isNumber = false;
+        const double value = kind == ColumnKind::Text || cells[c].isEmpty() ? 0 : cells[c].toDouble(&isNumber);
+        if (cells[c].isEmpty()) {
+            e = worksheet_write_blank(d->sheet, d->rows, col, kind == ColumnKind::Text ? d->text : numberFormat);
+        } else if (isNumber) {
+            e = worksheet_write_number(d->sheet, d->rows, col, value, numberFormat);
+        } else {
+            const QByteArray utf8 = cells[c].toUtf8();
+            e = worksheet_write_string(d->sheet, d->rows, col, utf8.constData(), d->text);
+        }
         if (e != LXW_NO_ERROR)
             throw Exception(QString::fromUtf8(lxw_strerror(e)));
     }
@@ -106,6 +175,34 @@ void XlsxWriter::Save() {
     if (e != LXW_NO_ERROR)
         throw Exception(QStringLiteral("Unable to write to %1").arg(d->fileName));
 }
+
+namespace {
+
+// The .xlsx is made in a work folder of our own inside the target folder
+// (nobody else can plant a link there), synced, and renamed over the target.
+void writeXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
+               const std::function<bool(XlsxWriter &)> &rows) {
+    const QString folder = QFileInfo(file).absolutePath();
+    removeLeftovers(folder);
+    QTemporaryDir work(QDir(folder).filePath(kWorkPrefix + QStringLiteral("XXXXXX")));
+    if (!work.isValid())
+        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+    const QString temp = work.filePath(QStringLiteral("book.xlsx"));
+    {
+        XlsxWriter writer(temp, work.path());
+        writer.SetColumns(titles, kinds);
+        rows(writer);
+        writer.Save();
+    }
+    QFile made(temp);
+    if (!made.open(QIODevice::ReadWrite) || ::fsync(made.handle()) != 0)
+        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+    made.close();
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0)
+        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+}
+
+} // namespace
 
 } // namespace Export
 
@@ -121,27 +218,34 @@ void ExportGridToExcel(TDBGrid *grid) {
         FileDialogs::GetSaveFileName(grid->window(), QString(), xlsFilter + QStringLiteral(";;") + xlsxFilter, &filter);
     if (chosen.isEmpty())
         return;
-    const bool xlsx = filter == xlsxFilter || chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+    // A typed extension counts in any letter case; without one, the chosen
+    // filter's is added.
+    QString file = chosen;
+    bool xlsx = filter == xlsxFilter;
+    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        xlsx = true;
+    else if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        xlsx = false;
+    else
+        file += xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
+    // Only the older format has the limit, so the question comes once the format is known.
     const int records = q.RecordCount();
     if (!xlsx && records > XlsWriter::kMaxRows - 1 &&
         !Msg::Ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")))
         return;
-    // The name exactly as chosen, before the extension is added.
-    if (QFileInfo::exists(chosen) && !Msg::Ask(QStringLiteral("该文件已经存在，要覆盖吗？")))
+    // The name that will be written, so no other workbook is replaced unasked.
+    if (QFileInfo::exists(file) && !Msg::Ask(QStringLiteral("该文件已经存在，要覆盖吗？")))
         return;
-    QString file = chosen;
-    const QString suffix = xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
-    if (!file.endsWith(suffix))
-        file += suffix;
 
-    const Export::WaitCursor wait;
     QStringList titles;
     QVector<int> fields;
+    QVector<ColumnKind> kinds;
     for (int c = 0; c < source->columnCount(); ++c) {
         if (grid->isColumnHidden(c))
             continue;
         titles << source->headerData(c, Qt::Horizontal).toString();
         fields << source->FieldOfColumn(c);
+        kinds << Export::kindOf(q.FieldName(source->FieldOfColumn(c)));
     }
     const auto rowOf = [&q, &fields] {
         QStringList cells;
@@ -151,35 +255,29 @@ void ExportGridToExcel(TDBGrid *grid) {
         return cells;
     };
     try {
+        const Export::WaitCursor wait;
         const Export::QuietWalk walk(q);
         if (xlsx) {
-            // Written in place by the library; a failure removes the half-written file.
-            const QString temp = file + QStringLiteral(".part");
-            {
-                Export::XlsxWriter writer(temp);
-                writer.AddRow(titles, true);
+            Export::writeXlsx(file, titles, kinds, [&](Export::XlsxWriter &writer) {
                 for (q.First(); !q.Eof(); q.Next())
                     if (!writer.AddRow(rowOf()))
                         break;
-                writer.Save();
-            }
-            QFile::remove(file);
-            if (!QFile::rename(temp, file)) {
-                QFile::remove(temp);
-                return;
-            }
+                return true;
+            });
         } else {
             XlsWriter writer;
-            writer.AddRow(titles, true);
+            writer.SetColumns(titles, kinds);
             for (q.First(); !q.Eof(); q.Next())
                 if (!writer.AddRow(rowOf()))
                     break;
             writer.Save(file);
         }
-    } catch (const Exception &) {
-        // A file that cannot be written ends the export without a word.
-        QFile::remove(file + QStringLiteral(".part"));
+    } catch (const Exception &e) {
+        Msg::ShowMessage(QStringLiteral("导出失败，文件没有保存：%1\n%2")
+                             .arg(QDir::toNativeSeparators(file), e.Message()));
         return;
     }
-    Export::openAction()(file);
+    if (!Export::openAction()(file))
+        Msg::ShowMessage(QStringLiteral("已导出到：%1\n没有找到能打开它的电子表格程序。")
+                             .arg(QDir::toNativeSeparators(file)));
 }

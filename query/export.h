@@ -1,7 +1,10 @@
 #pragma once
 
+#include "query/xlswriter.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 
 class TDBGrid;
@@ -14,16 +17,19 @@ void ExportGridToExcel(TDBGrid *grid);
 
 namespace Export {
 
-// What opens the written file; tests replace it.
-void SetOpenAction(std::function<void(const QString &file)> open);
+// What opens the written file with the desktop's spreadsheet program;
+// false when there is none. Tests replace it.
+void SetOpenAction(std::function<bool(const QString &file)> open);
 
-// The .xlsx writer: the same layout as the .xls one.
+// The .xlsx writer: the same layout as the .xls one. `scratch` is a folder
+// for the library's own temporary files.
 class XlsxWriter {
 public:
     static constexpr int kMaxRows = 1048576;
-    explicit XlsxWriter(const QString &fileName);
+    XlsxWriter(const QString &fileName, const QString &scratch);
     ~XlsxWriter();
-    bool AddRow(const QStringList &cells, bool titles = false);
+    void SetColumns(const QStringList &titles, const QVector<ColumnKind> &kinds);
+    bool AddRow(const QStringList &cells);
     void Save();
 
 private:

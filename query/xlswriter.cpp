@@ -1,8 +1,8 @@
 #include "query/xlswriter.h"
 
+#include "shell/atomicfile.h"
 #include "shell/errors.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -23,10 +23,17 @@ constexpr quint16 kDimensions = 0x0200;
 constexpr quint16 kWindow2 = 0x023E;
 constexpr quint16 kLabelSst = 0x00FD;
 constexpr quint16 kBlank = 0x0201;
+constexpr quint16 kNumber = 0x0203;
+constexpr quint16 kColInfo = 0x007D;
+constexpr quint16 kPane = 0x0041;
 constexpr int kMaxRecordData = 8224;
 
-constexpr quint16 kTitleXf = 15; // the default cell format
-constexpr quint16 kTextXf = 16;  // number format 49, "@"
+constexpr quint16 kDefaultXf = 15; // the default cell format
+constexpr quint16 kTextXf = 16;    // number format 49, "@"
+constexpr quint16 kTitleXf = 17;   // bold
+constexpr quint16 kNumberXf = 18;  // number format 0, General
+constexpr quint16 kMoneyXf = 19;   // number format 2, "0.00"
+constexpr quint16 kBoldFont = 5;   // font index 4 does not exist in BIFF
 
 void put16(QByteArray &b, quint16 v) {
     char c[2];
@@ -82,6 +89,14 @@ QByteArray xf(quint16 font, quint16 format, bool style, quint8 usedAttributes) {
 
 } // namespace
 
+int ColumnWidth(const QString &title, ColumnKind kind) {
+    int width = 0;
+    for (const QChar c : title)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    const int least = kind == ColumnKind::Money ? 11 : kind == ColumnKind::Number ? 8 : 10;
+    return std::max(least, width + 2);
+}
+
 XlsWriter::XlsWriter() : m_cells(std::make_unique<QTemporaryFile>()) {
     if (!m_cells->open())
         throw Exception(QStringLiteral("Unable to write to %1").arg(m_cells->fileTemplate()));
@@ -99,23 +114,57 @@ quint32 XlsWriter::Intern(const QString &text) {
     return i;
 }
 
-bool XlsWriter::AddRow(const QStringList &cells, bool titles) {
+void XlsWriter::SetColumns(const QStringList &titles, const QVector<ColumnKind> &kinds) {
+    m_kinds = kinds;
+    m_kinds.resize(titles.size(), ColumnKind::Text);
+    m_widths.clear();
+    QByteArray out;
+    for (int c = 0; c < titles.size(); ++c) {
+        m_widths << ColumnWidth(titles[c], m_kinds[c]);
+        if (titles[c].isEmpty())
+            continue;
+        QByteArray d;
+        put16(d, static_cast<quint16>(m_rows));
+        put16(d, static_cast<quint16>(c));
+        put16(d, kTitleXf);
+        put32(d, Intern(titles[c]));
+        ++m_labels;
+        record(out, kLabelSst, d);
+    }
+    if (m_cells->write(out) != out.size())
+        throw Exception(QStringLiteral("Unable to write to %1").arg(m_cells->fileName()));
+    m_columns = std::max(m_columns, static_cast<int>(titles.size()));
+    ++m_rows;
+}
+
+bool XlsWriter::AddRow(const QStringList &cells) {
     if (m_rows >= kMaxRows)
         return false;
     QByteArray out;
     const auto row = static_cast<quint16>(m_rows);
     for (int c = 0; c < cells.size(); ++c) {
+        const ColumnKind kind = c < m_kinds.size() ? m_kinds[c] : ColumnKind::Text;
+        const quint16 numberXf = kind == ColumnKind::Money ? kMoneyXf : kNumberXf;
         QByteArray d;
         put16(d, row);
         put16(d, static_cast<quint16>(c));
-        put16(d, titles ? kTitleXf : kTextXf);
         const QString &text = cells[c];
         if (text.isEmpty()) {
-            if (titles)
-                continue;
+            put16(d, kind == ColumnKind::Text ? kTextXf : numberXf);
             record(out, kBlank, d);
             continue;
         }
+        bool isNumber = false;
+        const double value = kind == ColumnKind::Text ? 0 : text.toDouble(&isNumber);
+        if (isNumber) {
+            put16(d, numberXf);
+            char bytes[8];
+            qToLittleEndian(value, bytes);
+            d.append(bytes, 8);
+            record(out, kNumber, d);
+            continue;
+        }
+        put16(d, kTextXf);
         put32(d, Intern(text));
         ++m_labels;
         record(out, kLabelSst, d);
@@ -177,14 +226,15 @@ QByteArray XlsWriter::WorkbookGlobals(quint32 sheetOffset) const {
     for (quint16 v : {0, 0, 0x3000, 0x1E00, 0x0038, 0, 0, 1, 0x0258})
         put16(w1, v);
     record(out, kWindow1, w1);
-    // Four fonts (index 4 is never used in BIFF), all the Song face at 11 points.
+    // Fonts 0 to 3 and 5 (index 4 is never used in BIFF), all the Song face
+    // at 11 points; the last one bold, for the titles.
     const QString face = QStringLiteral("宋体");
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QByteArray f;
         put16(f, 220);
         put16(f, 0);
         put16(f, 0x7FFF);
-        put16(f, 400);
+        put16(f, i == 4 ? 700 : 400);
         put16(f, 0);
         f.append(char(0));
         f.append(char(0));
@@ -197,8 +247,11 @@ QByteArray XlsWriter::WorkbookGlobals(quint32 sheetOffset) const {
     }
     for (int i = 0; i < 15; ++i)
         record(out, kXf, xf(0, 0, true, i == 0 ? 0x00 : 0xF4));
-    record(out, kXf, xf(0, 0, false, 0x00));  // 15: default cells, the titles
-    record(out, kXf, xf(0, 49, false, 0x04)); // 16: text cells
+    record(out, kXf, xf(0, 0, false, 0x00));         // 15: default cells
+    record(out, kXf, xf(0, 49, false, 0x04));        // 16: text cells
+    record(out, kXf, xf(kBoldFont, 0, false, 0x08)); // 17: the titles
+    record(out, kXf, xf(0, 0, false, 0x04));         // 18: numbers
+    record(out, kXf, xf(0, 2, false, 0x04));         // 19: money, "0.00"
     QByteArray style;
     put16(style, 0x8000);
     style.append(char(0));
@@ -228,6 +281,16 @@ void XlsWriter::Save(const QString &fileName) {
     const QByteArray globals = WorkbookGlobals(static_cast<quint32>(probe.size()));
     QByteArray head;
     record(head, kBof, bof(0x0010));
+    for (int c = 0; c < m_widths.size(); ++c) {
+        QByteArray info;
+        put16(info, static_cast<quint16>(c));
+        put16(info, static_cast<quint16>(c));
+        put16(info, static_cast<quint16>(std::min(255, m_widths[c]) * 256));
+        put16(info, kDefaultXf);
+        put16(info, 0);
+        put16(info, 0);
+        record(head, kColInfo, info);
+    }
     QByteArray dims;
     put32(dims, 0);
     put32(dims, static_cast<quint32>(m_rows));
@@ -236,10 +299,15 @@ void XlsWriter::Save(const QString &fileName) {
     put16(dims, 0);
     record(head, kDimensions, dims);
     QByteArray w2;
-    for (quint16 v : {0x06B6, 0, 0, 0x40, 0, 0, 0})
+    // Frozen below the title row, without a split line.
+    for (quint16 v : {0x06B6 | 0x0008 | 0x0100, 0, 0, 0x40, 0, 0, 0})
         put16(w2, v);
     put32(w2, 0);
     record(head, kWindow2, w2);
+    QByteArray pane;
+    for (quint16 v : {0, 1, 1, 0, 2})
+        put16(pane, v);
+    record(head, kPane, pane);
     QByteArray tail;
     record(tail, kEof, QByteArray());
 
@@ -258,16 +326,28 @@ void XlsWriter::Save(const QString &fileName) {
     if (!ok)
         throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
 
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
+    AtomicFile::Writer out(fileName, AtomicFile::Links::Replace);
+    if (!out.Open())
         throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
     stream.seek(0);
-    WriteCompoundFile(out, stream, stream.size(), QStringLiteral("Workbook"));
-    if (!out.commit())
+    try {
+        WriteCompoundFile(out.Device(), stream, stream.size(), QStringLiteral("Workbook"));
+    } catch (const Exception &) {
+        throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
+    }
+    if (!out.Commit())
         throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
 }
 
-void WriteCompoundFile(QIODevice &out, QIODevice &stream, qint64 streamSize, const QString &streamName) {
+void WriteCompoundFile(QIODevice &device, QIODevice &stream, qint64 streamSize, const QString &streamName) {
+    // Every piece must reach the file whole; a short write ends the file here.
+    struct Out {
+        QIODevice &d;
+        void write(const QByteArray &bytes) {
+            if (d.write(bytes) != bytes.size())
+                throw Exception(QStringLiteral("Unable to write to the workbook"));
+        }
+    } out{device};
     constexpr quint32 kSector = 512;
     constexpr quint32 kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC;
     const auto streamSectors = static_cast<quint32>((streamSize + kSector - 1) / kSector);

@@ -4,17 +4,28 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QVector>
 #include <memory>
 
-// An Excel 97–2003 workbook (.xls) with one sheet of text cells, written
-// directly: BIFF8 records in a "Workbook" stream inside an OLE2 compound
-// file. Rows are streamed to a temporary file as they come, so a long list
-// is held in memory only as its distinct strings.
+// What a column of an exported list holds: text kept exactly as shown (slip
+// numbers, telephones and serial numbers keep their leading zeros), or
+// numbers a spreadsheet can add up, money with two decimals.
+enum class ColumnKind { Text, Number, Money };
+
+// How wide a column is for its title, in characters ("0" widths); a Chinese
+// character counts as two.
+int ColumnWidth(const QString &title, ColumnKind kind);
+
+// An Excel 97–2003 workbook (.xls) with one sheet, written directly: BIFF8
+// records in a "Workbook" stream inside an OLE2 compound file. Rows are
+// streamed to a temporary file as they come, so a long list is held in
+// memory only as its distinct strings.
 //
-// The layout: row 1 the titles (general format), then the data rows; every
-// data cell carries the text format "@", an empty value leaves a blank but
-// text-formatted cell. Strings are stored as UTF-16, so Chinese text reads
-// right in any spreadsheet program.
+// The layout: row 1 the titles in bold, frozen above the rows as they
+// scroll, each column as wide as its title; then the data rows. Text cells
+// carry the text format "@", number cells hold numbers; an empty value
+// leaves a blank cell of its column's format. Strings are stored as UTF-16,
+// so Chinese text reads right in any spreadsheet program.
 class XlsWriter {
 public:
     static constexpr int kMaxRows = 65536; // rows 1..65536 of a sheet
@@ -22,9 +33,11 @@ public:
     XlsWriter();
     ~XlsWriter();
 
-    // Adds the next row; false when the sheet is full. A null or empty text
-    // leaves its cell blank.
-    bool AddRow(const QStringList &cells, bool titles = false);
+    // The title row and what each column holds; before the first AddRow.
+    void SetColumns(const QStringList &titles, const QVector<ColumnKind> &kinds);
+    // Adds the next row; false when the sheet is full. A value of a number
+    // column that is not a number is written as text.
+    bool AddRow(const QStringList &cells);
     int Rows() const { return m_rows; }
     // Writes the file whole (a temporary file renamed over the target).
     // Raises Exception on failure, leaving any older file as it was.
@@ -36,6 +49,8 @@ private:
     QByteArray Sst() const;
 
     std::unique_ptr<QTemporaryFile> m_cells;
+    QVector<ColumnKind> m_kinds;
+    QVector<int> m_widths;
     QHash<QString, quint32> m_index;
     QStringList m_strings;
     quint32 m_labels = 0;

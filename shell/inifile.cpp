@@ -1,11 +1,11 @@
 #include "shell/inifile.h"
 
+#include "shell/atomicfile.h"
 #include "shell/errors.h"
 #include "text/gbk.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -126,12 +126,6 @@ void IniFile::Save() const {
     const QFileInfo info(m_path);
     if (info.exists() && (!info.isFile() || !(info.permissions() & QFileDevice::WriteOwner)))
         fail();
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        fail();
-    const QByteArray bytes = Gbk::Encode(Text());
-    if (f.write(bytes) != bytes.size())
-        fail();
-    if (!f.commit())
+    if (!AtomicFile::Write(m_path, Gbk::Encode(Text())))
         fail();
 }

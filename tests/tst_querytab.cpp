@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 #include <freexl.h>
 
@@ -30,6 +32,7 @@ struct Sheet {
     int columns = 0;
     QVector<QVector<QString>> text; // every cell's text; "<null>" for an empty cell
     QVector<QVector<int>> kind;     // FREEXL_CELL_*
+    QVector<QVector<double>> number; // the value of a number cell, else 0
 };
 
 Sheet readXls(const QString &path) {
@@ -48,10 +51,14 @@ Sheet readXls(const QString &path) {
     for (unsigned r = 0; r < rows; ++r) {
         QVector<QString> line;
         QVector<int> kinds;
+        QVector<double> numbers;
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
             freexl_get_cell_value(handle, r, c, &v);
             kinds << v.type;
+            numbers << (v.type == FREEXL_CELL_DOUBLE ? v.value.double_value
+                        : v.type == FREEXL_CELL_INT  ? double(v.value.int_value)
+                                                     : 0.0);
             if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT)
                 line << QString::fromUtf8(v.value.text_value);
             else if (v.type == FREEXL_CELL_NULL)
@@ -61,6 +68,7 @@ Sheet readXls(const QString &path) {
         }
         sheet.text << line;
         sheet.kind << kinds;
+        sheet.number << numbers;
         if (rows > 1000 && r == 2)
             break; // a long sheet: its size and first rows are enough
     }
@@ -94,6 +102,9 @@ private slots:
     void exportNaming();
     void exportDeclinedOverwriteKeepsTheFile();
     void exportXlsx();
+    void exportAsksBeforeReplacingTheFinalName();
+    void exportSaysWhereItWentOrWhyNot();
+    void exportReplacesALinkInsteadOfWritingThroughIt();
     void exportRowLimit_data();
     void exportRowLimit();
 
@@ -117,7 +128,10 @@ void TestQueryTab::init() {
     m_f->form->FormShow();
     FileDialogs::SetScripted(true);
     m_opened.clear();
-    Export::SetOpenAction([this](const QString &file) { m_opened << file; });
+    Export::SetOpenAction([this](const QString &file) {
+        m_opened << file;
+        return true;
+    });
     addSlip(QStringLiteral("0000000001"), QStringLiteral("张三"), "zs", "2026-12-01", QStringLiteral("现金"), 100);
     addSlip(QStringLiteral("0000000002"), QStringLiteral("李四"), "ls", "2026-12-05", QStringLiteral("刷卡"), 200,
             QStringLiteral("是"));
@@ -374,10 +388,13 @@ void TestQueryTab::exportXls() {
     QCOMPARE(sheet.text[0][39], QStringLiteral("作废否"));
     QCOMPARE(sheet.text[1][0], QStringLiteral("0000000001"));
     QCOMPARE(sheet.text[3][1], QStringLiteral("张大明"));
-    // Numbers and dates are stored as text, as the grid shows them.
-    QCOMPARE(sheet.text[3][6], QStringLiteral("300.5"));
+    // Prices, quantities and amounts are numbers a sheet can add up; the
+    // date and the numbers with leading zeros stay text.
+    QCOMPARE(sheet.kind[3][6], FREEXL_CELL_DOUBLE);
+    QCOMPARE(sheet.number[3][6], 300.5);
+    QCOMPARE(sheet.number[1][29] + sheet.number[2][29] + sheet.number[3][29], 600.5); // the totals
     QCOMPARE(sheet.text[1][32], QStringLiteral("2026-12-01"));
-    QVERIFY(sheet.kind[3][6] == FREEXL_CELL_SST_TEXT || sheet.kind[3][6] == FREEXL_CELL_TEXT);
+    QVERIFY(sheet.kind[1][0] == FREEXL_CELL_SST_TEXT || sheet.kind[1][0] == FREEXL_CELL_TEXT);
     QCOMPARE(sheet.text[1][4], QStringLiteral("<null>")); // the null note
     QCOMPARE(sheet.text[2][39], QStringLiteral("是"));
     QCOMPARE(m_f->dm->qdjcx.RecNo(), 1); // the list is where it was
@@ -390,7 +407,7 @@ void TestQueryTab::exportNaming_data() {
     QTest::newRow("no extension") << "report"
                                   << "report.xls";
     QTest::newRow("upper-case extension") << "REPORT.XLS"
-                                          << "REPORT.XLS.xls";
+                                          << "REPORT.XLS";
     QTest::newRow("extension") << "list.xls"
                                << "list.xls";
 }
@@ -421,13 +438,88 @@ void TestQueryTab::exportDeclinedOverwriteKeepsTheFile() {
     QVERIFY(m_opened.isEmpty());
 }
 
+// One part of an .xlsx package, read with unzip.
+static QString packagePart(const QString &file, const QString &part) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, part});
+    unzip.waitForFinished();
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
 void TestQueryTab::exportXlsx() {
     FileDialogs::QueueAnswer(m_f->folder.Path(QStringLiteral("list")), QStringLiteral("Excel 2007+ (*.xlsx)"));
     tab().BitBtn16Click();
-    const QByteArray bytes = m_f->folder.ReadFile(QStringLiteral("list.xlsx"));
-    QVERIFY(bytes.startsWith("PK")); // a zip package, as .xlsx files are
-    QVERIFY(bytes.size() > 1000);
-    QVERIFY(!QFile::exists(m_f->folder.Path(QStringLiteral("list.xlsx.part"))));
+    const QString file = m_f->folder.Path(QStringLiteral("list.xlsx"));
+    QCOMPARE(m_opened, QStringList{file});
+    const QString sheet = packagePart(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY2(sheet.contains(QLatin1String("<sheetData>")), "not an xlsx package");
+    // G4 is 单价一 of the third slip: a number cell; A2 the slip number, text.
+    static const QRegularExpression g4(QStringLiteral("<c r=\"G4\"([^>]*)><v>([^<]*)</v>"));
+    const QRegularExpressionMatch m = g4.match(sheet);
+    QVERIFY(m.hasMatch());
+    QVERIFY2(!m.captured(1).contains(QLatin1String("t=")), qPrintable(m.captured(0)));
+    QCOMPARE(m.captured(2), QStringLiteral("300.5"));
+    QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"A2\"[^>]* t=\""))));
+    // The title row stays in view and the columns fit their titles.
+    QVERIFY(sheet.contains(QLatin1String("state=\"frozen\"")));
+    QVERIFY(sheet.contains(QLatin1String("<col ")));
+    QVERIFY(packagePart(file, QStringLiteral("xl/styles.xml")).contains(QLatin1String("<b/>")));
+    // Nothing is left beside it.
+    const QStringList beside = QDir(m_f->folder.Path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(!beside.join(QLatin1Char(' ')).contains(QLatin1String("export")), qPrintable(beside.join(QLatin1Char(' '))));
+}
+
+void TestQueryTab::exportAsksBeforeReplacingTheFinalName() {
+    // "old" becomes old.xls; an old.xls already there is not replaced unasked.
+    m_f->folder.WriteFile(QStringLiteral("old.xls"), "another workbook");
+    FileDialogs::QueueAnswer(m_f->folder.Path(QStringLiteral("old")), QStringLiteral("Excel文件(*.xls)"));
+    Msg::QueueAnswer(Msg::Answer::No);
+    tab().BitBtn16Click();
+    QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("该文件已经存在，要覆盖吗？"));
+    QCOMPARE(m_f->folder.ReadFile(QStringLiteral("old.xls")), QByteArray("another workbook"));
+    FileDialogs::QueueAnswer(m_f->folder.Path(QStringLiteral("old")), QStringLiteral("Excel文件(*.xls)"));
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    tab().BitBtn16Click();
+    QCOMPARE(Msg::TakeShown().size(), 1);
+    QCOMPARE(readXls(m_f->folder.Path(QStringLiteral("old.xls"))).rows, 4);
+}
+
+void TestQueryTab::exportSaysWhereItWentOrWhyNot() {
+    // No folder to write into: the reason is shown, nothing is opened.
+    const QString nowhere = m_f->folder.Path(QStringLiteral("no such folder/list.xls"));
+    for (const QString &filter : {QStringLiteral("Excel文件(*.xls)"), QStringLiteral("Excel 2007+ (*.xlsx)")}) {
+        FileDialogs::QueueAnswer(nowhere, filter);
+        tab().BitBtn16Click();
+        const QList<Msg::Shown> shown = Msg::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("导出失败")) && shown[0].text.contains(QStringLiteral("list.xls")),
+                 qPrintable(shown[0].text));
+    }
+    QVERIFY(m_opened.isEmpty());
+    // Written, but no program to open it: where it went.
+    Export::SetOpenAction([](const QString &) { return false; });
+    FileDialogs::QueueAnswer(m_f->folder.Path(QStringLiteral("list.xls")), QStringLiteral("Excel文件(*.xls)"));
+    tab().BitBtn16Click();
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(m_f->folder.Path(QStringLiteral("list.xls")))),
+             qPrintable(shown[0].text));
+}
+
+void TestQueryTab::exportReplacesALinkInsteadOfWritingThroughIt() {
+    // A link planted under the chosen name points at somebody else's file.
+    m_f->folder.WriteFile(QStringLiteral("victim"), "not yours");
+    for (const QString &name : {QStringLiteral("a.xls"), QStringLiteral("a.xlsx")}) {
+        QVERIFY(QFile::link(m_f->folder.Path(QStringLiteral("victim")), m_f->folder.Path(name)));
+        FileDialogs::QueueAnswer(m_f->folder.Path(name), QString());
+        Msg::QueueAnswer(Msg::Answer::Yes);
+        tab().BitBtn16Click();
+        QCOMPARE(m_f->folder.ReadFile(QStringLiteral("victim")), QByteArray("not yours"));
+        QVERIFY(!QFileInfo(m_f->folder.Path(name)).isSymLink());
+        Msg::TakeShown();
+    }
 }
 
 void TestQueryTab::exportRowLimit_data() {

@@ -2,10 +2,12 @@
 
 #include "printing/report/designer.h"
 #include "printing/report/preview.h"
+#include "shell/atomicfile.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -16,7 +18,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 namespace Report {
 
@@ -135,7 +136,10 @@ bool PrintWithDialog(const Template &t, const Row &row, const QString &baseDir, 
 }
 
 void ExportPdf(const QString &file, const Template &t, const Row &row, const QString &baseDir) {
-    QPdfWriter writer(file);
+    // Made in memory and written whole: a full disk leaves no broken PDF.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
     writer.setResolution(1200);
     writer.setPageLayout(PageLayout(t));
     writer.setCreator(QStringLiteral("Kelvaro"));
@@ -146,12 +150,17 @@ void ExportPdf(const QString &file, const Template &t, const Row &row, const QSt
     o.baseDir = baseDir;
     Render(p, t, row, o);
     p.end();
+    if (!AtomicFile::Write(file, pdf.data(), AtomicFile::Links::Replace))
+        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
 }
 
 void ExportPng(const QString &file, const Template &t, const Row &row, const QString &baseDir, double dpi) {
     RenderOptions o;
     o.baseDir = baseDir;
-    if (!RenderImage(t, row, dpi, o).save(file, "PNG"))
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (!RenderImage(t, row, dpi, o).save(&png, "PNG") ||
+        !AtomicFile::Write(file, png.data(), AtomicFile::Links::Replace))
         throw Exception(QStringLiteral("Unable to write to %1").arg(file));
 }
 
@@ -163,9 +172,7 @@ void SavePrepared(const Prepared &prepared, const QString &file) {
                      {QStringLiteral("template"), QJsonDocument::fromJson(ToJson(prepared.layout)).object()},
                      {QStringLiteral("row"), row},
                      {QStringLiteral("baseDir"), prepared.baseDir}};
-    QSaveFile f(file);
-    const QByteArray bytes = QJsonDocument(root).toJson();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!AtomicFile::Write(file, QJsonDocument(root).toJson(), AtomicFile::Links::Replace))
         throw Exception(QStringLiteral("Unable to write to %1").arg(file));
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/captions.h"
 #include "shell/app.h"
+#include "shell/atomicfile.h"
 #include "shell/errors.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -225,9 +225,7 @@ QByteArray ToJson(const Template &t) {
 }
 
 void Save(const Template &t, const QString &path) {
-    QSaveFile f(path);
-    const QByteArray bytes = ToJson(t);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!AtomicFile::Write(path, ToJson(t)))
         throw Exception(QStringLiteral("Unable to write to %1").arg(path));
 }
 

@@ -1,0 +1,81 @@
+#include "shell/atomicfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace AtomicFile {
+
+Writer::Writer(const QString &path, Links links) : m_target(QFileInfo(path).absoluteFilePath()) {
+    const QFileInfo info(path);
+    if (links == Links::Follow && info.isSymLink())
+        m_target = info.symLinkTarget();
+}
+
+Writer::~Writer() = default; // an uncommitted temporary file removes itself
+
+bool Writer::Open() {
+    const QFileInfo target(m_target);
+    m_temp = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                              QStringLiteral(".XXXXXX"));
+    if (!m_temp->open()) {
+        m_failed = true;
+        return false;
+    }
+    // The permissions of the file it replaces, or those of any new file.
+    struct stat old {};
+    mode_t mode = 0;
+    if (::lstat(QFile::encodeName(m_target).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(m_temp->handle(), mode);
+    m_failed = false;
+    return true;
+}
+
+bool Writer::Write(const char *data, qint64 size) {
+    if (m_failed || !m_temp || !m_temp->isOpen())
+        return false;
+    if (m_temp->write(data, size) != size)
+        m_failed = true;
+    return !m_failed;
+}
+
+bool Writer::Write(const QByteArray &bytes) {
+    return Write(bytes.constData(), bytes.size());
+}
+
+bool Writer::Commit() {
+    if (!m_temp || !m_temp->isOpen())
+        return false;
+    // A buffered write fails only here, at the flush, on a full disk.
+    if (m_failed || !m_temp->flush() || m_temp->error() != QFileDevice::NoError || ::fsync(m_temp->handle()) != 0)
+        return false;
+    const QByteArray from = QFile::encodeName(m_temp->fileName());
+    const QByteArray to = QFile::encodeName(m_target);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return false;
+    m_temp->setAutoRemove(false);
+    m_temp->close();
+    // The rename itself is on the disk once the folder is.
+    const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool Write(const QString &path, const QByteArray &bytes, Links links) {
+    Writer w(path, links);
+    return w.Open() && w.Write(bytes) && w.Commit();
+}
+
+} // namespace AtomicFile

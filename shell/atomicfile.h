@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryFile>
+#include <memory>
+
+// Files that are replaced whole or not at all. The new content goes to a
+// new file of an unpredictable name beside the old one; every write, the
+// final flush and the sync to the disk are checked before it is renamed
+// over the old file. A full disk or a write error leaves the old file as it
+// was, and no new file behind.
+namespace AtomicFile {
+
+// What happens when the path is a symbolic link: the program's own files
+// (settings, template) follow it to the file it names; files the user
+// chooses replace the link itself, so a link planted in a shared folder
+// never leads the write somewhere else.
+enum class Links { Follow, Replace };
+
+// False when the file could not be written; the old one is then untouched.
+bool Write(const QString &path, const QByteArray &bytes, Links links = Links::Follow);
+
+// For content written in pieces: every write is checked as it happens.
+class Writer {
+public:
+    explicit Writer(const QString &path, Links links = Links::Follow);
+    ~Writer(); // without Commit(), the new file goes and the old one stays
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    bool Open();
+    bool Write(const QByteArray &bytes);
+    bool Write(const char *data, qint64 size);
+    // Flushed, synced, checked and renamed over the old file; false on any failure.
+    bool Commit();
+    // For writers that take a device; Commit() checks that no write failed.
+    QIODevice &Device() { return *m_temp; }
+
+private:
+    QString m_target;
+    std::unique_ptr<QTemporaryFile> m_temp;
+    bool m_failed = false;
+};
+
+} // namespace AtomicFile
