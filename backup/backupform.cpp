@@ -19,17 +19,19 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QThread>
+#include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <unistd.h>
@@ -42,54 +44,11 @@ void notice(const QString &text, Msg::Icon icon = Msg::Icon::None) {
     Msg::Box(kNotice, text, icon, Msg::Buttons::Ok);
 }
 
-// Copies a file whole to a temporary file beside the target, flushed to the
-// disk, then renamed over it: a failed copy leaves the old target as it was.
-bool copyWhole(const QString &from, const QString &to) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFile::NoError)
-            return false;
-        if (out.write(chunk) != chunk.size())
-            return false;
-    }
-    if (in.error() != QFile::NoError || !out.flush() || ::fsync(out.handle()) != 0)
-        return false;
-    return out.commit();
-}
-
 bool sameFile(const QString &a, const QString &b) {
     const QFileInfo fa(a), fb(b);
     if (fa.exists() && fb.exists())
         return fa.canonicalFilePath() == fb.canonicalFilePath();
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-}
-
-// A file that holds the program's five tables.
-bool isKelvaroDatabase(const QString &path) {
-    const QString name = QStringLiteral("restore-check");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QStringList present = db.tables();
-            for (QString &t : present)
-                t = t.toLower();
-            ok = true;
-            for (const QString &t : Database::RequiredTables())
-                ok = ok && present.contains(t);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
 }
 
 } // namespace
@@ -108,6 +67,7 @@ public:
         // Opening again must not throw out of a destructor; a failure shows.
         Guarded([this] {
             m_dm.democnn.SetConnected(true);
+            m_dm.democnn.Dialect().Prepare(m_dm.democnn.Database());
             for (TQuery *q : std::as_const(m_lists))
                 q->Open();
         });
@@ -214,8 +174,14 @@ void TFormxtbf::BitBtn4Click() {
     Modal::Exec(chooser);
 }
 
+QString TFormxtbf::ChosenFolder() const {
+    const QString typed = Edit1->text();
+    // Not wherever the folder chooser last left the working folder.
+    return QDir::isAbsolutePath(typed) ? typed : QDir(App::ProgramDir()).filePath(typed);
+}
+
 void TFormxtbf::BitBtn1Click() {
-    const QString folder = Edit1->text();
+    const QString folder = ChosenFolder();
     if (!QFileInfo(folder).isDir())
         QDir().mkdir(folder);
     if (!QFileInfo(folder).isDir()) {
@@ -229,49 +195,88 @@ void TFormxtbf::BitBtn1Click() {
         notice(QStringLiteral("备份路径不对，不能备份！"));
         Abort();
     }
-    bool copied = false;
-    {
-        const Offline offline(m_dm);
-        copied = copyWhole(database, target);
-        if (!copied)
-            notice(QStringLiteral("数据备份出错，请确定退出了所有应用程序！"), Msg::Icon::Information);
-    }
-    if (!copied)
+    // Copied through the open connection: every committed slip is in it,
+    // and the program goes on working meanwhile.
+    QString written;
+    try {
+        written = BackupFiles::BackUpInto(m_dm.democnn.Database(), folder, Clock::Now());
+    } catch (const Exception &e) {
+        notice(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(e.Message()), Msg::Icon::Information);
         Abort();
-    notice(QStringLiteral("数据备份完毕"), Msg::Icon::Information);
+    }
+    notice(QStringLiteral("数据备份完毕\n备份文件：%1").arg(QDir::toNativeSeparators(written)), Msg::Icon::Information);
     accept();
 }
 
 void TFormxtbf::BitBtn2Click() {
     const QString database = Database::PathBesideProgram();
-    const QString chosen = FileDialogs::GetOpenFileName(this, QStringLiteral("选择要恢复的备份"),
-                                                        QStringLiteral("数据库备份 (*.mdb)"), Edit1->text());
-    if (chosen.isEmpty())
+    TFormhf chooser(BackupFiles::List({ChosenFolder(), DefaultFolder(), App::ProgramDir()}), this);
+    if (Modal::Exec(chooser) != QDialog::Accepted || chooser.Chosen().isEmpty())
         return;
+    const QString chosen = chooser.Chosen();
     if (sameFile(chosen, database)) {
         notice(QStringLiteral("所选文件就是当前使用的数据库，不需要恢复。"), Msg::Icon::Warning);
         Abort();
     }
-    if (!isKelvaroDatabase(chosen)) {
-        notice(QStringLiteral("所选文件不是本系统的数据库，不能恢复！"), Msg::Icon::Warning);
+    // Checked whole before it replaces anything.
+    const BackupFiles::Inspection check = BackupFiles::Inspect(chosen, true);
+    if (!check.usable) {
+        notice(check.problem.startsWith(QStringLiteral("文件已损坏"))
+                   ? QStringLiteral("所选备份已损坏，不能恢复！\n%1").arg(check.problem)
+                   : QStringLiteral("所选文件不是本系统的数据库，不能恢复！\n%1").arg(check.problem),
+               Msg::Icon::Warning);
         Abort();
     }
-    if (!Msg::Ask(QStringLiteral("恢复将用备份“%1”替换当前的全部数据，当前数据会先另存为安全副本。确定要恢复吗？")
-                      .arg(QDir::toNativeSeparators(chosen))))
+    if (!Msg::Ask(QStringLiteral("恢复将用备份“%1”（%2 张单据）替换当前的全部数据，当前数据会先另存为安全副本，"
+                                 "单据录入页上没有保存的内容会被清空。确定要恢复吗？")
+                      .arg(QDir::toNativeSeparators(chosen))
+                      .arg(check.slips)))
         return;
-    const QString safety = database + Clock::Now().toString(QStringLiteral(".'before-restore'-yyyyMMdd-HHmmss"));
+
+    // The data as it is now, kept where the restore lists it.
+    QDir().mkpath(DefaultFolder());
+    const QString safety = QDir(DefaultFolder()).filePath(BackupFiles::SafetyName(Clock::Now()));
+    try {
+        BackupFiles::CopyOpenDatabase(m_dm.democnn.Database(), safety);
+    } catch (const Exception &e) {
+        notice(QStringLiteral("数据恢复出错：无法保存当前数据的安全副本，没有做任何改动。\n%1").arg(e.Message()),
+               Msg::Icon::Warning);
+        Abort();
+    }
+    // The backup, copied and checked beside the database before the swap.
+    const QString staged = database + QStringLiteral(".restoring");
+    QFile::remove(staged);
+    try {
+        BackupFiles::CopyDatabaseFile(chosen, staged);
+    } catch (const Exception &e) {
+        notice(QStringLiteral("数据恢复出错，当前数据没有改动。\n%1").arg(e.Message()), Msg::Icon::Warning);
+        Abort();
+    }
     QString failure;
     {
         const Offline offline(m_dm);
-        if (!copyWhole(database, safety)) {
-            failure = QStringLiteral("数据恢复出错：无法保存当前数据的安全副本，没有做任何改动。");
-        } else if (!copyWhole(chosen, database)) {
+        // The database's log is written back and gone once the last
+        // connection closes; one still there belongs to another program.
+        if (QFileInfo::exists(database + QStringLiteral("-wal"))) {
+            failure = QStringLiteral("数据恢复出错：数据库正被其他程序使用，当前数据没有改动。");
+        } else if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(database).constData()) != 0) {
             failure = QStringLiteral("数据恢复出错，当前数据没有改动。");
-        } else if (!isKelvaroDatabase(database)) {
-            copyWhole(safety, database);
-            failure = QStringLiteral("数据恢复出错，已放回原来的数据。");
+        } else {
+            QFile::remove(database + QStringLiteral("-shm"));
         }
     }
+    QFile::remove(staged);
+    if (failure.isEmpty() && !BackupFiles::Inspect(database, true).usable) {
+        // Not sound after all: the data as it was goes back.
+        const Offline offline(m_dm);
+        try {
+            BackupFiles::CopyDatabaseFile(safety, database);
+        } catch (const Exception &) {
+        }
+        failure = QStringLiteral("数据恢复出错，已放回原来的数据。");
+    }
+    if (AfterRestore)
+        AfterRestore();
     if (!failure.isEmpty()) {
         notice(failure, Msg::Icon::Warning);
         Abort();
@@ -283,6 +288,80 @@ void TFormxtbf::BitBtn2Click() {
 
 void TFormxtbf::BitBtn3Click() {
     reject();
+}
+
+// ---- the list of backups ----
+
+TFormhf::TFormhf(QList<BackupFiles::Copy> copies, QWidget *parent) : QDialog(parent), m_copies(std::move(copies)) {
+    setObjectName(QStringLiteral("Formhf"));
+    setWindowTitle(QStringLiteral("选择要恢复的备份"));
+    setFont(Look::Song(12));
+    resize(720, 360);
+    List = new QTableWidget(static_cast<int>(m_copies.size()), 5, this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setHorizontalHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("种类"), QStringLiteral("单据数"),
+                                     QStringLiteral("最后单号"), QStringLiteral("文件")});
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setSelectionMode(QAbstractItemView::SingleSelection);
+    List->verticalHeader()->setVisible(false);
+    List->horizontalHeader()->setStretchLastSection(true);
+    for (int r = 0; r < m_copies.size(); ++r) {
+        const BackupFiles::Copy &c = m_copies[r];
+        const QStringList cells{c.when.toString(QStringLiteral("yyyy-MM-dd H:mm:ss")),
+                                c.safety ? QStringLiteral("恢复前的安全副本") : QStringLiteral("备份"),
+                                c.info.usable ? QString::number(c.info.slips) : QStringLiteral("（打不开）"),
+                                c.info.lastNumber, QDir::toNativeSeparators(c.path)};
+        for (int col = 0; col < cells.size(); ++col) {
+            auto *item = new QTableWidgetItem(cells[col]);
+            if (!c.info.usable)
+                item->setForeground(Qt::gray);
+            List->setItem(r, col, item);
+        }
+    }
+    List->resizeColumnsToContents();
+    if (!m_copies.isEmpty())
+        List->selectRow(0);
+    auto *hint = new QLabel(m_copies.isEmpty() ? QStringLiteral("备份文件夹里还没有备份。可以用“其他文件…”选择一个备份文件。")
+                                               : QStringLiteral("选中要恢复的备份，按“恢复”（或双击）。"),
+                            this);
+    RestoreButton = new QPushButton(QStringLiteral("恢复"), this);
+    RestoreButton->setObjectName(QStringLiteral("RestoreButton"));
+    RestoreButton->setDefault(true);
+    RestoreButton->setEnabled(!m_copies.isEmpty());
+    OtherButton = new QPushButton(QStringLiteral("其他文件…"), this);
+    OtherButton->setObjectName(QStringLiteral("OtherButton"));
+    CancelButton = new QPushButton(QStringLiteral("取消"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    connect(RestoreButton, &QPushButton::clicked, this, [this] { Choose(List->currentRow()); });
+    connect(List, &QTableWidget::cellDoubleClicked, this, [this](int row) { Choose(row); });
+    connect(OtherButton, &QPushButton::clicked, this, [this] { Guarded([this] { OtherFile(); }); });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(hint, 1);
+    buttons->addWidget(RestoreButton);
+    buttons->addWidget(OtherButton);
+    buttons->addWidget(CancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(List, 1);
+    layout->addLayout(buttons);
+}
+
+void TFormhf::Choose(int row) {
+    if (row < 0 || row >= m_copies.size())
+        return;
+    m_chosen = m_copies[row].path;
+    accept();
+}
+
+void TFormhf::OtherFile() {
+    const QString file = FileDialogs::GetOpenFileName(this, QStringLiteral("选择要恢复的备份"),
+                                                      QStringLiteral("数据库备份 (*.mdb *.before-restore-*);;所有文件 (*)"),
+                                                      TFormxtbf::DefaultFolder());
+    if (file.isEmpty())
+        return;
+    m_chosen = file;
+    accept();
 }
 
 // ---- the folder chooser ----

@@ -2,8 +2,13 @@
 
 #include <QDialog>
 
+#include "backup/backupfiles.h"
+
+#include <functional>
+
 class QComboBox;
 class QLabel;
+class QTableWidget;
 class QListView;
 class QPushButton;
 class QRadioButton;
@@ -20,6 +25,10 @@ public:
     TFormxtbf(TDemoDM &dm, QWidget *parent = nullptr);
 
     static QString DefaultFolder();
+    // The folder of the path field; a bare name counts from the program's folder.
+    QString ChosenFolder() const;
+    // Runs after a restore: everything read from the old database is read again.
+    std::function<void()> AfterRestore;
     void FormShow();
     void RadioButton1Click();
     void RadioButton2Click();
@@ -46,6 +55,27 @@ private:
     // with the lists that were open.
     class Offline;
     TDemoDM &m_dm;
+};
+
+// "选择要恢复的备份": the backups and safety copies with their dates and
+// how many slips each holds, or any other file.
+class TFormhf : public QDialog {
+    Q_OBJECT
+public:
+    TFormhf(QList<BackupFiles::Copy> copies, QWidget *parent = nullptr);
+    // The copy chosen; empty when none was.
+    QString Chosen() const { return m_chosen; }
+    void Choose(int row); // "恢复" on a row of the list
+    void OtherFile();     // "其他文件…"
+
+    QTableWidget *List = nullptr;
+    QPushButton *RestoreButton = nullptr;
+    QPushButton *OtherButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+
+private:
+    QList<BackupFiles::Copy> m_copies;
+    QString m_chosen;
 };
 
 // "确定路径": a folder chooser over the mounted file systems.

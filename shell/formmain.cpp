@@ -221,5 +221,13 @@ void TFormmain::SpeedButton27Click() {
 
 void TFormmain::SpeedButton36Click() {
     TFormxtbf backup(DM(), this);
+    // After a restore nothing read from the old database may stay on the
+    // screen: the next slip number, the biller and salesperson lists, the
+    // slip list and its sum.
+    backup.AfterRestore = [this] {
+        TabSheet1->StartUp();
+        if (DM().qdjcx.Active())
+            TabSheet2->BitBtn15Click();
+    };
     Modal::Exec(backup);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -46,3 +51,26 @@ struct MainWindowFixture {
     std::unique_ptr<TFormmmxg> mmxg;
     std::unique_ptr<TFormdl> dl;
 };
+
+// Works the next modal dialog of a type once it is shown by a real, modal
+// exec (no scripted seam): `act` runs on it from the dialog's own event loop.
+template <typename Dialog> void WhenShown(QObject *context, std::function<void(Dialog &)> act) {
+    auto *timer = new QTimer(context);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, clock, act] {
+        if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(*d);
+        } else if (clock->elapsed() > 20000) {
+            timer->stop();
+            timer->deleteLater();
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+            qWarning("the expected dialog was never shown");
+        }
+    });
+    timer->start();
+}

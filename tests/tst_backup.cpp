@@ -1,6 +1,10 @@
+#include "backup/backupfiles.h"
 #include "backup/backupform.h"
 #include "data/database.h"
 #include "data/demodm.h"
+#include "entry/entrytab.h"
+#include "shell/clock.h"
+#include "shell/formmain.h"
 #include "shell/app.h"
 #include "shell/controls.h"
 #include "shell/filedialogs.h"
@@ -14,6 +18,8 @@
 #include <QInputDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -37,10 +43,22 @@ private slots:
     void restoreRoundTrip();
     void restoreRefusesOtherFiles();
     void chooserWritesTheFolder();
+    void generationsAreKept();
+    void backupHasEveryCommittedSlip();
+    void bareFolderNameCountsFromTheProgram();
+    void linkAtTheBackupIsReplaced();
+    void unsoundCopiesAreRefused_data();
+    void unsoundCopiesAreRefused();
+    void restoreListsBackupsAndSafetyCopies();
+    void restoreThenSaveOverwritesNoRestoredSlip();
 
 private:
     void exec(const QString &sql);
     int customers();
+    // Backs up with the 备份 button of a new dialog and says what it showed.
+    QList<Msg::Shown> backUp(const QDateTime &at);
+    // Restores the copy at `path` through the list of backups (or 其他文件… when it is not listed).
+    QList<Msg::Shown> restore(const QString &path);
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<TDemoDM> m_dm;
     std::unique_ptr<TFormxtbf> m_form;
@@ -77,23 +95,21 @@ void TestBackup::backupToTheDefaultFolder() {
     QCOMPARE(m_form->Edit1->text(), m_folder->Path(QStringLiteral("backup")));
     QVERIFY(!m_form->Edit1->isEnabled());
     const QString backup = m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"));
-    for (int round = 0; round < 2; ++round) {
-        exec(QStringLiteral("insert into app_khxxb (khxm) values ('客户')"));
-        QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
-        const QList<Msg::Shown> shown = Msg::TakeShown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].title, QStringLiteral("提示"));
-        QCOMPARE(shown[0].text, QStringLiteral("数据备份完毕"));
-        QCOMPARE(shown[0].icon, Msg::Icon::Information);
-        QCOMPARE(m_form->result(), int(QDialog::Accepted));
-        QVERIFY(m_dm->democnn.Connected());
-        QVERIFY(m_dm->qkh.Active()); // the open list is open again
-        // The newest backup replaced the one before.
-        QCOMPARE(m_folder->ReadFile(QStringLiteral("backup/qvnDemo.mdb")),
-                 m_folder->ReadFile(QStringLiteral("qvnDemo.mdb")));
-    }
-    QCOMPARE(QDir(m_folder->Path(QStringLiteral("backup"))).entryList(QDir::Files), QStringList{"qvnDemo.mdb"});
-    QVERIFY(QFile::exists(backup));
+    exec(QStringLiteral("insert into app_khxxb (khxm) values ('客户')"));
+    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("提示"));
+    // Where it went is part of the message.
+    QCOMPARE(shown[0].text, QStringLiteral("数据备份完毕\n备份文件：%1").arg(QDir::toNativeSeparators(backup)));
+    QCOMPARE(shown[0].icon, Msg::Icon::Information);
+    QCOMPARE(m_form->result(), int(QDialog::Accepted));
+    QVERIFY(m_dm->democnn.Connected());
+    QVERIFY(m_dm->qkh.Active());
+    const BackupFiles::Inspection copy = BackupFiles::Inspect(backup);
+    QVERIFY2(copy.usable, qPrintable(copy.problem));
+    QCOMPARE(QDir(m_folder->Path(QStringLiteral("backup"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"qvnDemo.mdb"});
 }
 
 void TestBackup::ownFolderIsRefused_data() {
@@ -138,10 +154,12 @@ void TestBackup::failedCopyKeepsTheOldBackup() {
     QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
     const QList<Msg::Shown> shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("数据备份出错，请确定退出了所有应用程序！"));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n")),
+             qPrintable(shown[0].text));
     QCOMPARE(shown[0].icon, Msg::Icon::Information);
     QCOMPARE(m_folder->ReadFile(QStringLiteral("backup/qvnDemo.mdb/old")), QByteArray("the old backup"));
-    QCOMPARE(QDir(m_folder->Path(QStringLiteral("backup"))).entryList(QDir::Files), QStringList()); // no stray copy
+    QCOMPARE(QDir(m_folder->Path(QStringLiteral("backup"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList()); // no stray copy
     QVERIFY(m_dm->democnn.Connected());
     QVERIFY(m_dm->qkh.Active());
     QVERIFY(m_form->result() != QDialog::Accepted);
@@ -180,31 +198,53 @@ void TestBackup::modeButtons() {
     QVERIFY(!m_form->Edit1->isEnabled());
 }
 
+QList<Msg::Shown> TestBackup::backUp(const QDateTime &at) {
+    Clock::SetFixed(at);
+    TFormxtbf form(*m_dm);
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    Clock::SetFixed(QDateTime());
+    return Msg::TakeShown();
+}
+
+QList<Msg::Shown> TestBackup::restore(const QString &path) {
+    TFormxtbf form(*m_dm);
+    Modal::Queue([path](QDialog &dialog) {
+        auto &list = static_cast<TFormhf &>(dialog);
+        for (int row = 0; row < list.List->rowCount(); ++row)
+            if (list.List->item(row, 4)->text() == QDir::toNativeSeparators(path)) {
+                list.List->selectRow(row);
+                QTest::mouseClick(list.RestoreButton, Qt::LeftButton);
+                return;
+            }
+        FileDialogs::QueueAnswer(path);
+        QTest::mouseClick(list.OtherButton, Qt::LeftButton);
+    });
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    return Msg::TakeShown();
+}
+
 void TestBackup::restoreRoundTrip() {
     exec(QStringLiteral("insert into app_khxxb (khxm) values ('备份前')"));
-    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
-    Msg::TakeShown();
+    backUp(QDateTime(QDate(2026, 12, 1), QTime(18, 0)));
     exec(QStringLiteral("insert into app_khxxb (khxm) values ('备份后')"));
     QCOMPARE(customers(), 2);
 
-    TFormxtbf again(*m_dm);
-    FileDialogs::QueueAnswer(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb")));
-    Msg::QueueAnswer(Msg::Answer::Yes);
-    QTest::mouseClick(again.BitBtn2, Qt::LeftButton);
-    const QList<Msg::Shown> shown = Msg::TakeShown();
+    const QList<Msg::Shown> shown = restore(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb")));
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].title, QStringLiteral("询问"));
     QVERIFY(shown[1].text.startsWith(QStringLiteral("数据恢复完毕")));
     QCOMPARE(customers(), 1);
     QVERIFY(m_dm->qkh.Active());
     QCOMPARE(m_dm->qkh.RecordCount(), 1);
-    // The data before the restore is kept beside the database.
-    const QStringList safety = QDir(QFileInfo(m_folder->DatabasePath()).absolutePath())
-                                   .entryList({QStringLiteral("qvnDemo.mdb.before-restore-*")});
+    // The data before the restore is kept where the restore lists it.
+    const QStringList safety =
+        QDir(m_folder->Path(QStringLiteral("backup"))).entryList({QStringLiteral("qvnDemo-safety-*.mdb")});
     QCOMPARE(safety.size(), 1);
+    QVERIFY(shown[1].text.contains(safety.first()));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("safety"));
-        db.setDatabaseName(m_folder->Path(safety.first()));
+        db.setDatabaseName(m_folder->Path(QStringLiteral("backup/") + safety.first()));
         QVERIFY(db.open());
         QSqlQuery q(db);
         q.exec(QStringLiteral("select count(*) from app_khxxb"));
@@ -218,15 +258,12 @@ void TestBackup::restoreRoundTrip() {
 void TestBackup::restoreRefusesOtherFiles() {
     m_folder->WriteFile(QStringLiteral("junk.mdb"), "not a database at all");
     const QByteArray before = m_folder->ReadFile(QStringLiteral("qvnDemo.mdb"));
-    FileDialogs::QueueAnswer(m_folder->Path(QStringLiteral("junk.mdb")));
-    QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton);
-    const QList<Msg::Shown> shown = Msg::TakeShown();
+    const QList<Msg::Shown> shown = restore(m_folder->Path(QStringLiteral("junk.mdb")));
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("所选文件不是本系统的数据库，不能恢复！"));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("所选文件不是本系统的数据库，不能恢复！")), qPrintable(shown[0].text));
     QCOMPARE(m_folder->ReadFile(QStringLiteral("qvnDemo.mdb")), before);
     QVERIFY(m_dm->qkh.Active());
-    QCOMPARE(QDir(QFileInfo(m_folder->DatabasePath()).absolutePath()).entryList({QStringLiteral("*.before-restore-*")}),
-             QStringList());
+    QVERIFY(!QDir(m_folder->Path(QStringLiteral("backup"))).exists());
 }
 
 void TestBackup::chooserWritesTheFolder() {
@@ -246,6 +283,194 @@ void TestBackup::chooserWritesTheFolder() {
     QTest::mouseClick(chooser.BitBtn2, Qt::LeftButton);
     QCOMPARE(m_form->Edit1->text(), place);
     QCOMPARE(chooser.result(), int(QDialog::Accepted));
+}
+
+void TestBackup::generationsAreKept() {
+    // Twelve days of backups: the newest under the usual name, the ten
+    // before it under their dates, the oldest gone.
+    for (int day = 1; day <= 12; ++day) {
+        exec(QStringLiteral("insert into app_djb (djh, khxm) values ('%1', '客户')").arg(day, 10, 10, QLatin1Char('0')));
+        const QList<Msg::Shown> shown = backUp(QDateTime(QDate(2026, 11, day), QTime(18, 0)));
+        QCOMPARE(shown.size(), 1);
+        // The file time of the previous backup dates it.
+        QFile f(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb")));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2026, 11, day), QTime(18, 0)), QFileDevice::FileModificationTime));
+    }
+    const QStringList files = QDir(m_folder->Path(QStringLiteral("backup"))).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 11);
+    QVERIFY(files.contains(QStringLiteral("qvnDemo.mdb")));
+    QVERIFY(files.contains(QStringLiteral("qvnDemo-20261111-180000.mdb")));
+    QVERIFY(files.contains(QStringLiteral("qvnDemo-20261102-180000.mdb")));
+    QVERIFY(!files.contains(QStringLiteral("qvnDemo-20261101-180000.mdb")));
+    QCOMPARE(BackupFiles::Inspect(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))).slips, 12);
+    QCOMPARE(BackupFiles::Inspect(m_folder->Path(QStringLiteral("backup/qvnDemo-20261102-180000.mdb"))).slips, 2);
+}
+
+void TestBackup::backupHasEveryCommittedSlip() {
+    // Slips saved a moment ago may still be in the database's log, not yet
+    // in its file: the backup has them all the same.
+    for (int i = 1; i <= 50; ++i)
+        exec(QStringLiteral("insert into app_djb (djh, khxm) values ('%1', '客户')").arg(i, 10, 10, QLatin1Char('0')));
+    QVERIFY(QFileInfo(m_folder->DatabasePath() + QStringLiteral("-wal")).size() > 0);
+    QCOMPARE(backUp(QDateTime(QDate(2026, 12, 1), QTime(9, 0))).size(), 1);
+    const BackupFiles::Inspection copy = BackupFiles::Inspect(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb")));
+    QCOMPARE(copy.slips, 50);
+    QCOMPARE(copy.lastNumber, QStringLiteral("0000000050"));
+}
+
+void TestBackup::bareFolderNameCountsFromTheProgram() {
+    const QString elsewhere = m_folder->Path(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QDir::setCurrent(elsewhere); // as the folder chooser leaves it
+    QTest::mouseClick(m_form->RadioButton2, Qt::LeftButton);
+    m_form->Edit1->setText(QStringLiteral("daily"));
+    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(Msg::TakeShown().size(), 1);
+    QVERIFY(QFile::exists(m_folder->Path(QStringLiteral("daily/qvnDemo.mdb"))));
+    QVERIFY(!QFile::exists(m_folder->Path(QStringLiteral("elsewhere/daily"))));
+}
+
+void TestBackup::linkAtTheBackupIsReplaced() {
+    QVERIFY(QDir().mkpath(m_folder->Path(QStringLiteral("backup"))));
+    m_folder->WriteFile(QStringLiteral("victim"), "somebody else's file");
+    QVERIFY(QFile::link(m_folder->Path(QStringLiteral("victim")), m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))));
+    QCOMPARE(backUp(QDateTime(QDate(2026, 12, 1), QTime(9, 0))).size(), 1);
+    QCOMPARE(m_folder->ReadFile(QStringLiteral("victim")), QByteArray("somebody else's file"));
+    QVERIFY(!QFileInfo(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))).isSymLink());
+    QVERIFY(BackupFiles::Inspect(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))).usable);
+}
+
+void TestBackup::unsoundCopiesAreRefused_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("8 KB overwritten in the middle") << "overwrite" << QStringLiteral("已损坏");
+    QTest::newRow("cut short") << "truncate" << QStringLiteral("不能恢复");
+    QTest::newRow("another program's database") << "foreign" << QStringLiteral("不是本系统的数据库");
+    QTest::newRow("a table without a column") << "column" << QStringLiteral("缺少");
+}
+
+void TestBackup::unsoundCopiesAreRefused() {
+    QFETCH(QString, damage);
+    QFETCH(QString, says);
+    // A backup big enough to have a middle.
+    for (int i = 1; i <= 2000; ++i)
+        exec(QStringLiteral("insert into app_djb (djh, khxm, khdz) values ('%1', '客户', '%2')")
+                 .arg(i, 10, 10, QLatin1Char('0'))
+                 .arg(QString(40, QChar(0x8DEF))));
+    QCOMPARE(backUp(QDateTime(QDate(2026, 12, 1), QTime(9, 0))).size(), 1);
+    const QString copy = m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"));
+    if (damage == QLatin1String("overwrite") || damage == QLatin1String("truncate")) {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("overwrite")) {
+            QVERIFY(f.seek(f.size() / 2));
+            f.write(QByteArray(8192, char(0x5A)));
+        } else {
+            QVERIFY(f.resize(f.size() / 2));
+        }
+    } else {
+        QFile::remove(copy);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(copy);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        if (damage == QLatin1String("foreign")) {
+            QVERIFY(q.exec(QStringLiteral("create table accounts (id integer, balance real)")));
+        } else {
+            for (const QString &t : Database::RequiredTables())
+                QVERIFY(q.exec(QStringLiteral("create table %1 (iid integer, djh text, khxm text)").arg(t)));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    }
+    const QList<Msg::Shown> shown = restore(copy);
+    QCOMPARE(shown.size(), 1); // refused before the question
+    QVERIFY2(shown[0].text.contains(says), qPrintable(shown[0].text));
+    // The live database is untouched and still sound.
+    QSqlQuery q(m_dm->democnn.Database());
+    QVERIFY(q.exec(QStringLiteral("pragma integrity_check")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+    QVERIFY(q.exec(QStringLiteral("select count(*) from app_djb")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 2000);
+}
+
+void TestBackup::restoreListsBackupsAndSafetyCopies() {
+    exec(QStringLiteral("insert into app_djb (djh, khxm) values ('0000000001', '客户')"));
+    backUp(QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
+    exec(QStringLiteral("insert into app_djb (djh, khxm) values ('0000000002', '客户')"));
+    backUp(QDateTime(QDate(2026, 12, 2), QTime(9, 0)));
+    restore(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))); // makes a safety copy
+    // A safety copy of an earlier version, beside the program.
+    QVERIFY(QFile::copy(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb")),
+                        m_folder->Path(QStringLiteral("qvnDemo.mdb.before-restore-20261101-120000"))));
+    TFormxtbf form(*m_dm);
+    QStringList kinds, counts, files;
+    Modal::Queue([&](QDialog &dialog) {
+        auto &list = static_cast<TFormhf &>(dialog);
+        for (int row = 0; row < list.List->rowCount(); ++row) {
+            kinds << list.List->item(row, 1)->text();
+            counts << list.List->item(row, 2)->text();
+            files << QFileInfo(list.List->item(row, 4)->text()).fileName();
+        }
+        QTest::mouseClick(list.CancelButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QCOMPARE(files.size(), 4);
+    QVERIFY(files.contains(QStringLiteral("qvnDemo.mdb")));
+    QVERIFY(files.contains(QStringLiteral("qvnDemo.mdb.before-restore-20261101-120000")));
+    QCOMPARE(kinds.count(QStringLiteral("恢复前的安全副本")), 2);
+    QCOMPARE(counts[files.indexOf(QStringLiteral("qvnDemo.mdb"))], QStringLiteral("2"));
+    QCOMPARE(files.last(), QStringLiteral("qvnDemo.mdb.before-restore-20261101-120000")); // oldest last
+    QVERIFY(Msg::TakeShown().isEmpty());
+}
+
+void TestBackup::restoreThenSaveOverwritesNoRestoredSlip() {
+    // An empty shop restores a backup that holds slips 1 to 3, then types
+    // and saves a slip: it gets number 4.
+    m_form.reset();
+    m_dm.reset();
+    MainWindowFixture f;
+    f.form->FormShow();
+    QCOMPARE(f.form->TabSheet1->Text(5), QStringLiteral("0000000001"));
+    const QString backupFolder = f.folder.Path(QStringLiteral("backup"));
+    QVERIFY(QDir().mkpath(backupFolder));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        QVERIFY(QFile::copy(f.folder.DatabasePath(), backupFolder + QStringLiteral("/qvnDemo.mdb")));
+        db.setDatabaseName(backupFolder + QStringLiteral("/qvnDemo.mdb"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('%1', '老客户', 100)")
+                               .arg(i, 10, 10, QLatin1Char('0'))));
+        QVERIFY(q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('赵六', '009', '开票员', '1')")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    }
+    // Through the real dialogs, shown modally.
+    Modal::SetScripted(false);
+    WhenShown<TFormxtbf>(this, [](TFormxtbf &backup) { QTest::mouseClick(backup.BitBtn2, Qt::LeftButton); });
+    WhenShown<TFormhf>(this, [](TFormhf &list) { QTest::mouseClick(list.RestoreButton, Qt::LeftButton); });
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    f.form->SpeedButton36Click();
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown[1].text));
+    TEntryTab &entry = *f.form->TabSheet1;
+    QCOMPARE(entry.Text(5), QStringLiteral("0000000004"));
+    QVERIFY(entry.ComboBox1->findText(QStringLiteral("赵六")) >= 0); // the restored biller list
+    entry.SetText(1, QStringLiteral("新客户"));
+    entry.SetText(7, QStringLiteral("冰箱"));
+    QTest::mouseClick(entry.BitBtn5, Qt::LeftButton);
+    QSqlQuery q(f.dm->democnn.Database());
+    QVERIFY(q.exec(QStringLiteral("select djh, khxm from app_djb order by djh")));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + q.value(1).toString();
+    QCOMPARE(rows, QStringList({"0000000001老客户", "0000000002老客户", "0000000003老客户", "0000000004新客户"}));
 }
 
 QTEST_MAIN(TestBackup)

@@ -66,8 +66,6 @@ private:
     // The job's page against the program's own PDF of it: same size, every
     // value present and in its place.
     void comparePages(const QImage &job, const QImage &reference, const Report::Template &t, const Report::Row &row);
-    // Runs `act` on the next modal dialog of that type once it is shown.
-    template <typename Dialog> void whenShown(std::function<void(Dialog &)> act);
     static double mm(double px) { return px * 25.4 / kDpi; }
     static double px(double mm) { return mm * kDpi / 25.4; }
 
@@ -104,29 +102,6 @@ void TestPrintQueue::init() {
 void TestPrintQueue::cleanup() {
     Modal::SetScripted(false);
     m_f.reset();
-}
-
-template <typename Dialog> void TestPrintQueue::whenShown(std::function<void(Dialog &)> act) {
-    auto *timer = new QTimer(this);
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(20);
-    connect(timer, &QTimer::timeout, this, [timer, clock, act] {
-        if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            act(*d);
-        } else if (clock->elapsed() > 20000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (QWidget *w = QApplication::activeModalWidget())
-                w->close();
-            qWarning("the expected dialog was never shown");
-        }
-    });
-    timer->start();
 }
 
 bool TestPrintQueue::waitForJob(const QString &queue) const {
@@ -264,7 +239,7 @@ void TestPrintQueue::savedSlipPrintsOnTheTemplatePage() {
     e.SetText(20, QStringLiteral("1"));
     e.SetText(33, QStringLiteral("SN-0001"));
     bool shown = false;
-    whenShown<QPrintDialog>([&shown](QPrintDialog &d) {
+    WhenShown<QPrintDialog>(this, [&shown](QPrintDialog &d) {
         shown = true;
         d.accept(); // "打印", the dialog as it came
     });
@@ -289,7 +264,7 @@ void TestPrintQueue::calibrationPageLandsOnItsMarks() {
     Report::Template t = Report::Load(path);
     t.offset = QPointF(5, 5); // the calibration page ignores the template's offset
     TDesignerForm designer(t, path, {}, {});
-    whenShown<QPrintDialog>([](QPrintDialog &d) { d.accept(); });
+    WhenShown<QPrintDialog>(this, [](QPrintDialog &d) { d.accept(); });
     designer.CalibrationPrint();
     QVERIFY(waitForJob(QStringLiteral("kelvaro-slip")));
     const QImage page = render(output(QStringLiteral("kelvaro-slip")));
@@ -344,7 +319,7 @@ void TestPrintQueue::landscapeTemplatePrintsTurned() {
                           {QStringLiteral("zje"), QStringLiteral("5004")},
                           {QStringLiteral("djh"), QStringLiteral("0000000042")}};
     TPreviewForm preview({t, row, m_f->folder.Path(QStringLiteral("report"))});
-    whenShown<QPrintDialog>([](QPrintDialog &d) { d.accept(); });
+    WhenShown<QPrintDialog>(this, [](QPrintDialog &d) { d.accept(); });
     preview.PrintAction->trigger();
     QVERIFY(waitForJob(QStringLiteral("kelvaro-slip")));
     const QImage paper = render(output(QStringLiteral("kelvaro-slip")));
@@ -362,7 +337,7 @@ void TestPrintQueue::paperChosenInThePreviewIsWhatPrints() {
                           {QStringLiteral("je1"), QStringLiteral("2999")},
                           {QStringLiteral("zje"), QStringLiteral("2999")}};
     TPreviewForm preview({t, row, m_f->folder.Path(QStringLiteral("report"))});
-    whenShown<TPageSetupForm>([](TPageSetupForm &d) {
+    WhenShown<TPageSetupForm>(this, [](TPageSetupForm &d) {
         QTest::mouseClick(d.Landscape, Qt::LeftButton);
         QTest::keyClick(&d, Qt::Key_Return); // "确定"
     });
@@ -373,7 +348,7 @@ void TestPrintQueue::paperChosenInThePreviewIsWhatPrints() {
     const QImage shown = Report::RenderImage(preview.Current().layout, row, kDpi);
     QVERIFY(std::abs(mm(shown.width()) - 140) <= kTolerance && std::abs(mm(shown.height()) - 241) <= kTolerance);
     // ... and that is what prints.
-    whenShown<QPrintDialog>([](QPrintDialog &d) { d.accept(); });
+    WhenShown<QPrintDialog>(this, [](QPrintDialog &d) { d.accept(); });
     preview.PrintAction->trigger();
     QVERIFY(waitForJob(QStringLiteral("kelvaro-slip")));
     const QImage paper = render(output(QStringLiteral("kelvaro-slip")));
@@ -388,7 +363,7 @@ void TestPrintQueue::printerWithoutThePaperSaysSo() {
     TEntryTab &e = *m_f->form->TabSheet1;
     e.SetText(1, QStringLiteral("张三"));
     e.SetText(7, QStringLiteral("冰箱"));
-    whenShown<QPrintDialog>([](QPrintDialog &d) {
+    WhenShown<QPrintDialog>(this, [](QPrintDialog &d) {
         // The operator picks the A4 printer in the dialog.
         bool picked = false;
         for (QComboBox *box : d.findChildren<QComboBox *>()) {

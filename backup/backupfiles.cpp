@@ -1,0 +1,301 @@
+#include "backup/backupfiles.h"
+
+#include "data/database.h"
+#include "data/firstcontent.h"
+#include "shell/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace BackupFiles {
+namespace {
+
+const QString kStamp = QStringLiteral("yyyyMMdd-HHmmss");
+
+// A connection of its own for one file, closed and removed when done.
+class FileConnection {
+public:
+    FileConnection(const QString &path, bool readOnly) {
+        static int serial = 0;
+        m_name = QStringLiteral("backupfiles-%1").arg(++serial);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        if (readOnly)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        m_open = db.open();
+        if (!m_open)
+            m_error = db.lastError().text();
+    }
+    ~FileConnection() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool IsOpen() const { return m_open; }
+    const QString &Error() const { return m_error; }
+    QSqlDatabase Db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+    QString m_error;
+};
+
+// Every column the program's tables have, read from the program's own schema.
+const QHash<QString, QStringList> &requiredColumns() {
+    static const QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> c;
+        FileConnection memory(QStringLiteral(":memory:"), false);
+        QSqlQuery q(memory.Db());
+        for (const QString &statement : FirstContent::SchemaStatements())
+            q.exec(statement);
+        for (const QString &table : Database::RequiredTables()) {
+            q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+            while (q.next())
+                c[table] << q.value(1).toString().toLower();
+        }
+        return c;
+    }();
+    return columns;
+}
+
+bool syncFile(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void syncFolder(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool renameOver(const QString &from, const QString &to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A name beside `target` that nothing has yet.
+QString freshTemporary(const QString &target) {
+    const QFileInfo t(target);
+    for (;;) {
+        const QString name = QStringLiteral("%1/.%2.%3")
+                                 .arg(t.absolutePath(), t.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+// The copy written through the engine to `temp`, turned into a plain file
+// without a log, synced and checked. Raises with the reason.
+void makeCheckedCopy(const QSqlDatabase &from, const QString &temp) {
+    QString quoted = temp;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    QSqlQuery q(from);
+    if (!q.exec(QStringLiteral("VACUUM INTO '%1'").arg(quoted))) {
+        QFile::remove(temp);
+        throw Exception(q.lastError().text());
+    }
+    {
+        FileConnection copy(temp, false);
+        if (!copy.IsOpen() || !QSqlQuery(copy.Db()).exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+            QFile::remove(temp);
+            throw Exception(copy.Error().isEmpty() ? QStringLiteral("无法写入 %1").arg(temp) : copy.Error());
+        }
+    }
+    if (!syncFile(temp)) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("无法写入 %1").arg(temp));
+    }
+    const Inspection check = Inspect(temp, true);
+    if (!check.usable) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("写出的副本检查不通过：%1").arg(check.problem));
+    }
+}
+
+// Dated copies of one kind in a folder ("qvnDemo-" or "qvnDemo-safety-"
+// and the date), newest first.
+QStringList datedCopies(const QString &folder, const QString &prefix) {
+    const QRegularExpression pattern(QStringLiteral("^%1\\d{8}-\\d{6}\\.mdb$").arg(QRegularExpression::escape(prefix)));
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        if (pattern.match(name).hasMatch())
+            names << name;
+    std::sort(names.begin(), names.end(), std::greater<QString>());
+    return names;
+}
+
+void prune(const QString &folder, const QString &prefix) {
+    const QStringList names = datedCopies(folder, prefix);
+    for (qsizetype i = kKeptGenerations; i < names.size(); ++i)
+        QFile::remove(QDir(folder).filePath(names[i]));
+}
+
+} // namespace
+
+QString NewestName() {
+    return Database::FileName();
+}
+
+QString DatedName(const QDateTime &when) {
+    return QStringLiteral("qvnDemo-%1.mdb").arg(when.toString(kStamp));
+}
+
+QString SafetyName(const QDateTime &when) {
+    return QStringLiteral("qvnDemo-safety-%1.mdb").arg(when.toString(kStamp));
+}
+
+Inspection Inspect(const QString &path, bool thorough) {
+    Inspection result;
+    if (!QFileInfo(path).isFile()) {
+        result.problem = QStringLiteral("文件不存在");
+        return result;
+    }
+    FileConnection file(path, true);
+    if (!file.IsOpen()) {
+        result.problem = QStringLiteral("文件打不开：%1").arg(file.Error());
+        return result;
+    }
+    QSqlQuery q(file.Db());
+    if (thorough) {
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
+            result.problem = QStringLiteral("不是本系统的数据库（%1）").arg(q.lastError().databaseText());
+            return result;
+        }
+        QStringList faults;
+        while (q.next() && faults.size() < 3)
+            faults << q.value(0).toString();
+        if (faults != QStringList{QStringLiteral("ok")}) {
+            result.problem = QStringLiteral("文件已损坏（%1）").arg(faults.join(QStringLiteral("；")));
+            return result;
+        }
+    }
+    for (auto it = requiredColumns().cbegin(); it != requiredColumns().cend(); ++it) {
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(it.key()))) {
+            result.problem = QStringLiteral("不是本系统的数据库（%1）").arg(q.lastError().databaseText());
+            return result;
+        }
+        QSet<QString> present;
+        while (q.next())
+            present.insert(q.value(1).toString().toLower());
+        if (present.isEmpty()) {
+            result.problem = QStringLiteral("不是本系统的数据库（没有数据表 %1）").arg(it.key());
+            return result;
+        }
+        for (const QString &column : it.value())
+            if (!present.contains(column)) {
+                result.problem = QStringLiteral("不是本系统的数据库（数据表 %1 缺少 %2）").arg(it.key(), column);
+                return result;
+            }
+    }
+    if (!q.exec(QStringLiteral("select count(*), max(djh) from app_djb")) || !q.next()) {
+        result.problem = QStringLiteral("文件读不出来（%1）").arg(q.lastError().databaseText());
+        return result;
+    }
+    result.slips = q.value(0).toInt();
+    result.lastNumber = q.value(1).toString();
+    result.usable = true;
+    return result;
+}
+
+void CopyOpenDatabase(const QSqlDatabase &from, const QString &target) {
+    const QString temp = freshTemporary(target);
+    makeCheckedCopy(from, temp);
+    if (!renameOver(temp, target)) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("无法写入 %1").arg(target));
+    }
+    syncFolder(QFileInfo(target).absolutePath());
+}
+
+void CopyDatabaseFile(const QString &from, const QString &target) {
+    FileConnection source(from, true);
+    if (!source.IsOpen())
+        throw Exception(source.Error());
+    CopyOpenDatabase(source.Db(), target);
+}
+
+QString BackUpInto(const QSqlDatabase &from, const QString &folder, const QDateTime &now) {
+    const QString newest = QDir(folder).filePath(NewestName());
+    const QString temp = freshTemporary(newest);
+    makeCheckedCopy(from, temp);
+    // The backup it replaces stays, under the date it was made.
+    const QFileInfo previous(newest);
+    if (previous.isFile() && !previous.isSymLink()) {
+        QDateTime made = previous.lastModified();
+        if (!made.isValid() || made > now)
+            made = now.addSecs(-1);
+        QString dated = QDir(folder).filePath(DatedName(made));
+        for (int n = 1; QFileInfo::exists(dated); ++n)
+            dated = QDir(folder).filePath(DatedName(made.addSecs(-n)));
+        if (!renameOver(newest, dated)) {
+            QFile::remove(temp);
+            throw Exception(QStringLiteral("无法保留上一份备份 %1").arg(newest));
+        }
+    }
+    if (!renameOver(temp, newest)) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("无法写入 %1").arg(newest));
+    }
+    syncFolder(folder);
+    // Only once the new one is sound and in place does the oldest go.
+    prune(folder, QStringLiteral("qvnDemo-"));
+    prune(folder, QStringLiteral("qvnDemo-safety-"));
+    return newest;
+}
+
+QList<Copy> List(const QStringList &folders) {
+    QList<Copy> copies;
+    QSet<QString> seen;
+    const QString live = QFileInfo(Database::PathBesideProgram()).canonicalFilePath();
+    static const QRegularExpression dated(QStringLiteral("^qvnDemo-(\\d{8}-\\d{6})\\.mdb$"));
+    static const QRegularExpression safety(QStringLiteral("^qvnDemo-safety-(\\d{8}-\\d{6})\\.mdb$"));
+    static const QRegularExpression oldSafety(QStringLiteral("^qvnDemo\\.mdb\\.before-restore-(\\d{8}-\\d{6})$"));
+    for (const QString &folder : folders) {
+        const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files);
+        for (const QFileInfo &e : entries) {
+            const QString path = e.canonicalFilePath();
+            if (path.isEmpty() || path == live || seen.contains(path))
+                continue;
+            Copy c;
+            c.path = e.absoluteFilePath();
+            QRegularExpressionMatch m;
+            if (e.fileName() == NewestName()) {
+                c.when = e.lastModified();
+            } else if ((m = dated.match(e.fileName())).hasMatch()) {
+                c.when = QDateTime::fromString(m.captured(1), kStamp);
+            } else if ((m = safety.match(e.fileName())).hasMatch() || (m = oldSafety.match(e.fileName())).hasMatch()) {
+                c.when = QDateTime::fromString(m.captured(1), kStamp);
+                c.safety = true;
+            } else {
+                continue;
+            }
+            seen.insert(path);
+            c.info = Inspect(c.path, false);
+            copies.append(c);
+        }
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) { return a.when > b.when; });
+    return copies;
+}
+
+} // namespace BackupFiles

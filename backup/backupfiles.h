@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The database's copies: backups in generations, safety copies made before
+// a restore, and the checks that a copy is sound before anything relies on it.
+namespace BackupFiles {
+
+// How many dated backups a folder keeps besides the newest.
+constexpr int kKeptGenerations = 10;
+
+struct Inspection {
+    bool usable = false; // a sound database of the program
+    QString problem;     // why not, as the user reads it
+    int slips = 0;
+    QString lastNumber;
+};
+// Opens the file read-only and looks at it: the engine's own integrity
+// check (when `thorough`), the five tables with every column the program
+// uses, and what it holds.
+Inspection Inspect(const QString &path, bool thorough = true);
+
+// A consistent copy of the open database at `target`, made through the
+// engine so that every committed slip is in it (the log included), synced
+// to the disk and checked, then renamed over `target` (a link there is
+// replaced, not written through). Raises Exception saying why it failed;
+// `target` is then as it was.
+void CopyOpenDatabase(const QSqlDatabase &from, const QString &target);
+// The same from a database file that is not open.
+void CopyDatabaseFile(const QString &from, const QString &target);
+
+// The newest backup is qvnDemo.mdb; the one it replaces keeps its date in
+// its name, qvnDemo-20261212-153000.mdb.
+QString NewestName();
+QString DatedName(const QDateTime &when);
+// Made before a restore, beside the backups: qvnDemo-safety-20261212-153000.mdb.
+QString SafetyName(const QDateTime &when);
+
+// A backup into a folder: the copy made and checked, the previous newest
+// kept under its date, the oldest beyond the kept number removed. Returns
+// the new backup's path; raises Exception when no sound copy could be made
+// (the folder is then as it was).
+QString BackUpInto(const QSqlDatabase &from, const QString &folder, const QDateTime &now);
+
+struct Copy {
+    QString path;
+    QDateTime when;
+    bool safety = false; // made before a restore
+    Inspection info;
+};
+// The copies in these folders, newest first: backups, dated generations,
+// safety copies (also those of earlier versions, qvnDemo.mdb.before-restore-…).
+QList<Copy> List(const QStringList &folders);
+
+} // namespace BackupFiles
