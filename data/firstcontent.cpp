@@ -2,6 +2,7 @@
 
 #include "data/dialect.h"
 #include "shell/operator.h"
+#include "shell/passwords.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +68,7 @@ bool fill(QSqlDatabase &db, QString *error) {
         q.addBindValue(e.name);
         q.addBindValue(e.number);
         q.addBindValue(e.type);
-        q.addBindValue(DefaultPassword());
+        q.addBindValue(Passwords::Hash(DefaultPassword()));
         if (!q.exec())
             return fail(q);
     }

@@ -10,6 +10,7 @@
 #include "shell/messages.h"
 #include "shell/modal.h"
 #include "shell/operator.h"
+#include "shell/passwords.h"
 #include "text/hzspell.h"
 #include "text/numtext.h"
 
@@ -277,7 +278,7 @@ void TMasterTab::SpeedButton17Click() {
     zg.FieldByName(QStringLiteral("py")).SetAsString(Edit47->text());
     zg.FieldByName(QStringLiteral("zgxm")).SetAsString(Edit46->text());
     zg.FieldByName(QStringLiteral("bz")).SetAsString(ComboBox3->currentText());
-    zg.FieldByName(QStringLiteral("mm")).SetAsString(Edit49->text());
+    zg.FieldByName(QStringLiteral("mm")).SetAsString(Passwords::Hash(Edit49->text()));
     zg.Post();
     Reopen(zg, kEmployees);
     Edit46->clear();
@@ -300,6 +301,7 @@ void TMasterTab::SpeedButton18Click() {
         Msg::ShowMessage(QStringLiteral("系统超级用户不能删除"));
         Abort();
     }
+    RefuseLockOut(name);
     TQuery &up = dm.qup;
     up.Close();
     up.SQL.Clear();
@@ -307,6 +309,39 @@ void TMasterTab::SpeedButton18Click() {
     up.ParamByName(QStringLiteral("zgxm")).setValue(name);
     up.ExecSQL();
     Reopen(zg, kEmployees);
+}
+
+void TMasterTab::RefuseLockOut(const QString &name) {
+    // The delete removes every employee of the name: none of them may be
+    // the super user or the operator at work, and somebody must be left
+    // who can log in.
+    TQuery &cx = DM().qcx;
+    cx.Close();
+    cx.SQL.Clear();
+    cx.SQL.Add(QStringLiteral("select * from zgxxb where zgxm= :zgxm "));
+    cx.ParamByName(QStringLiteral("zgxm")).setValue(name);
+    cx.Open();
+    QStringList numbers;
+    for (cx.First(); !cx.Eof(); cx.Next())
+        numbers << cx.FieldByName(QStringLiteral("py")).AsString();
+    cx.Close();
+    cx.SQL.Clear();
+    cx.SQL.Add(QStringLiteral("select count(*) as expr1001 from zgxxb "));
+    cx.Open();
+    const int everybody = cx.FieldByName(QStringLiteral("expr1001")).AsInteger();
+    cx.Close();
+    QString why;
+    if (numbers.contains(Operator::SuperUserNumber(), Qt::CaseInsensitive))
+        why = QStringLiteral("系统超级用户（%1）也叫“%2”，删除会把超级用户一起删掉，不能删除。")
+                  .arg(Operator::SuperUserNumber(), name);
+    else if (!Operator::Current().isEmpty() && numbers.contains(Operator::Current(), Qt::CaseInsensitive))
+        why = QStringLiteral("“%1”是当前登录的操作员（%2），不能删除。").arg(name, Operator::Current());
+    else if (numbers.size() >= everybody)
+        why = QStringLiteral("删除后就没有能登录的员工了，不能删除。");
+    if (!why.isEmpty()) {
+        Msg::ShowMessage(why);
+        Abort();
+    }
 }
 
 void TMasterTab::SpeedButton25Click() {

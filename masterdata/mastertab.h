@@ -56,6 +56,9 @@ public:
     TDBGrid *DBGrid4 = nullptr;
 
 private:
+    // Refuses (message and stop) a delete by name that would take the super
+    // user, the operator at work or the last employee with it.
+    void RefuseLockOut(const QString &name);
     void Reopen(TQuery &query, const QString &statement);
     void DeleteCurrent(TQuery &query, const QString &table, const QString &what, const QString &nameField,
                        const QString &reopen);

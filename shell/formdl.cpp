@@ -10,6 +10,7 @@
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/operator.h"
+#include "shell/passwords.h"
 #include "shell/settings.h"
 
 #include <QKeyEvent>
@@ -90,10 +91,18 @@ void TFormdl::FormShow() {
     q.Open();
     ComboBox1->clear();
     ComboBox1->setEditText(QString());
-    for (q.First(); !q.Eof(); q.Next())
+    QStringList stored;
+    for (q.First(); !q.Eof(); q.Next()) {
         ComboBox1->addItem(q.FieldByName(QStringLiteral("py")).AsString());
+        stored << q.FieldByName(QStringLiteral("mm")).AsString();
+    }
     ComboBox1->setEditText(QString());
     q.Close();
+    // The hint tells the default password only while somebody still has it.
+    const bool someDefault = std::any_of(stored.cbegin(), stored.cend(), [](const QString &mm) {
+        return Passwords::Matches(FirstContent::DefaultPassword(), mm);
+    });
+    Label3->setVisible(someDefault);
     ComboBox1->setFocus();
 }
 
@@ -104,21 +113,40 @@ void TFormdl::BitBtn1Click() {
         ComboBox1->setFocus();
         Abort();
     }
+    // The stored password is a hash: the employee is found by number and
+    // the password checked here, not compared by the database.
     TQuery &q = DM().qcx;
     q.Close();
     q.SQL.Clear();
-    q.SQL.Add(QStringLiteral("select * from zgxxb where py= :py and mm= :mm "));
+    q.SQL.Add(QStringLiteral("select * from zgxxb where py= :py "));
     q.ParamByName(QStringLiteral("py")).setValue(number);
-    q.ParamByName(QStringLiteral("mm")).setValue(Edit1->text());
     q.Open();
-    if (q.IsEmpty()) {
-        q.Close();
+    QString name;
+    QString stored;
+    bool found = false;
+    for (q.First(); !q.Eof() && !found; q.Next()) {
+        stored = q.FieldByName(QStringLiteral("mm")).AsString();
+        if (Passwords::Matches(Edit1->text(), stored)) {
+            found = true;
+            name = q.FieldByName(QStringLiteral("zgxm")).AsString();
+        }
+    }
+    q.Close();
+    if (!found) {
         Msg::ShowMessage(QStringLiteral("用户编号或密码不对！"));
         Abort();
     }
-    q.First();
-    m_settings.str_kpy = q.FieldByName(QStringLiteral("zgxm")).AsString();
-    q.Close();
+    // A password an older database holds as typed is stored hashed from now on.
+    if (!Passwords::IsHashed(stored)) {
+        TQuery &up = DM().qup;
+        up.Close();
+        up.SQL.Clear();
+        up.SQL.Add(QStringLiteral("update zgxxb set mm= :mm where py= :py "));
+        up.ParamByName(QStringLiteral("mm")).setValue(Passwords::Hash(Edit1->text()));
+        up.ParamByName(QStringLiteral("py")).setValue(number);
+        up.ExecSQL();
+    }
+    m_settings.str_kpy = name;
     // A settings file that cannot be written leaves the login unfinished.
     m_settings.Write();
     Operator::SetCurrent(number);

@@ -6,6 +6,7 @@
 #include "shell/guard.h"
 #include "shell/look.h"
 #include "shell/messages.h"
+#include "shell/passwords.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -66,25 +67,35 @@ void TFormmmxg::BitBtn1Click() {
     TQuery &q = dm.qcx;
     q.Close();
     q.SQL.Clear();
-    q.SQL.Add(QStringLiteral("select count(*) as expr1001 from zgxxb where py= :py and mm= :mm "));
+    q.SQL.Add(QStringLiteral("select * from zgxxb where py= :py "));
     q.ParamByName(QStringLiteral("py")).setValue(number);
-    q.ParamByName(QStringLiteral("mm")).setValue(Edit1->text());
     q.Open();
-    if (q.FieldByName(QStringLiteral("expr1001")).AsInteger() == 0) {
-        q.Close();
+    bool matches = false;
+    for (q.First(); !q.Eof() && !matches; q.Next())
+        matches = Passwords::Matches(Edit1->text(), q.FieldByName(QStringLiteral("mm")).AsString());
+    q.Close();
+    if (!matches) {
         Msg::ShowMessage(QStringLiteral("原密码输入不对！"));
         Abort();
     }
-    q.Close();
     TQuery &up = dm.qup;
     up.Close();
     up.SQL.Clear();
     up.SQL.Add(QStringLiteral("update zgxxb set mm= :mm where py= :py "));
-    up.ParamByName(QStringLiteral("mm")).setValue(Edit3->text());
+    up.ParamByName(QStringLiteral("mm")).setValue(Passwords::Hash(Edit3->text()));
     up.ParamByName(QStringLiteral("py")).setValue(number);
     up.ExecSQL();
     Msg::ShowMessage(QStringLiteral("登录密码修改成功！"));
     accept();
+}
+
+void TFormmmxg::showEvent(QShowEvent *event) {
+    // Each use starts empty: the last passwords typed never carry over to
+    // another employee.
+    for (TEdit *e : {Edit1, Edit2, Edit3})
+        e->clear();
+    Edit1->setFocus();
+    QDialog::showEvent(event);
 }
 
 void TFormmmxg::BitBtn2Click() {

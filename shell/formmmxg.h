@@ -7,7 +7,7 @@ class TDemoDM;
 class TEdit;
 
 // "登录密码修改": changes the password of the employee that is the current
-// row of the employee list qzg. The fields keep their texts between uses.
+// row of the employee list qzg. The fields are empty at every use.
 class TFormmmxg : public QDialog {
     Q_OBJECT
 public:
@@ -22,6 +22,9 @@ public:
     TEdit *Edit3 = nullptr; // new password again
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     TDemoDM &DM() const;

@@ -4,6 +4,8 @@
 #include "shell/app.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
+#include "shell/operator.h"
+#include "shell/passwords.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -109,14 +111,19 @@ void TestDatabase::firstContentIsNeverWrittenOverADatabase() {
     dm.qcx.Open();
     QCOMPARE(dm.qcx.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("老客户"));
 
-    // The shipped employees: the super user among them, each with the default password.
+    // The shipped employees: the super user among them, each with the
+    // default password, stored hashed.
     dm.qcx.Close();
     dm.qcx.SQL.Clear();
-    dm.qcx.SQL.Add(QStringLiteral("select count(*) as expr1001 from zgxxb where py= :py and mm= :mm "));
-    dm.qcx.ParamByName(QStringLiteral("py")).setValue(QStringLiteral("001"));
-    dm.qcx.ParamByName(QStringLiteral("mm")).setValue(FirstContent::DefaultPassword());
+    dm.qcx.SQL.Add(QStringLiteral("select * from zgxxb order by iid "));
     dm.qcx.Open();
-    QCOMPARE(dm.qcx.FieldByName(QStringLiteral("expr1001")).AsInteger(), 1);
+    QCOMPARE(dm.qcx.RecordCount(), 4);
+    QCOMPARE(dm.qcx.FieldByName(QStringLiteral("py")).AsString(), Operator::SuperUserNumber());
+    for (dm.qcx.First(); !dm.qcx.Eof(); dm.qcx.Next()) {
+        const QString stored = dm.qcx.FieldByName(QStringLiteral("mm")).AsString();
+        QVERIFY(Passwords::IsHashed(stored));
+        QVERIFY(Passwords::Matches(FirstContent::DefaultPassword(), stored));
+    }
 }
 
 void TestDatabase::closingClosesTheQueries() {

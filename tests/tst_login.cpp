@@ -7,6 +7,7 @@
 #include "shell/formdl.h"
 #include "shell/formmain.h"
 #include "shell/formmmxg.h"
+#include "shell/passwords.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
@@ -45,6 +46,8 @@ private slots:
     void passwordRefusals_data();
     void passwordRefusals();
     void passwordChangeOfTheSelectedEmployee();
+    void plainPasswordOfAnOlderDatabaseIsHashedAtLogin();
+    void hintOnlyWhileSomebodyHasTheDefaultPassword();
 
 private:
     void showLogin();
@@ -285,7 +288,7 @@ void TestLogin::passwordRefusals() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, message);
     QVERIFY(dialog.isVisible());
-    QCOMPARE(storedPassword(QStringLiteral("003")), QStringLiteral("1"));
+    QVERIFY(Passwords::Matches(QStringLiteral("1"), storedPassword(QStringLiteral("003"))));
 }
 
 void TestLogin::passwordChangeOfTheSelectedEmployee() {
@@ -307,19 +310,66 @@ void TestLogin::passwordChangeOfTheSelectedEmployee() {
     const QList<Msg::Shown> shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("登录密码修改成功！"));
-    QCOMPARE(storedPassword(QStringLiteral("004")), QStringLiteral("Secret"));
-    QCOMPARE(storedPassword(QStringLiteral("001")), QStringLiteral("1"));
+    const QString stored = storedPassword(QStringLiteral("004"));
+    QVERIFY(Passwords::IsHashed(stored));
+    QVERIFY(Passwords::Matches(QStringLiteral("secret"), stored)); // letter case aside, as the login compares
+    QVERIFY(!Passwords::Matches(QStringLiteral("1"), stored));
+    QVERIFY(Passwords::Matches(QStringLiteral("1"), storedPassword(QStringLiteral("001"))));
 
-    // The next use finds the fields as they were; "返回" changes nothing.
-    QString oldSeen;
-    Modal::Queue([&oldSeen](QDialog &d) {
+    // The next use, for another employee, starts empty: 确定 at once sets nothing.
+    m_dm->qzg.SetRecNo(1); // 002
+    const QString before = storedPassword(QStringLiteral("002"));
+    QString seen;
+    Modal::Queue([&seen](QDialog &d) {
         auto &m = static_cast<TFormmmxg &>(d);
-        oldSeen = m.Edit1->text() + QLatin1Char('/') + m.Edit3->text();
+        seen = m.Edit1->text() + m.Edit2->text() + m.Edit3->text();
+        QTest::mouseClick(m.BitBtn1, Qt::LeftButton);
         QTest::mouseClick(m.BitBtn2, Qt::LeftButton);
     });
     QCOMPARE(Modal::Exec(dialog), int(QDialog::Rejected));
-    QCOMPARE(oldSeen, QStringLiteral("1/Secret"));
-    QCOMPARE(storedPassword(QStringLiteral("004")), QStringLiteral("Secret"));
+    QCOMPARE(seen, QString());
+    QCOMPARE(Msg::TakeShown().value(0).text, QStringLiteral("密码录入不全！"));
+    QCOMPARE(storedPassword(QStringLiteral("002")), before);
+}
+
+void TestLogin::plainPasswordOfAnOlderDatabaseIsHashedAtLogin() {
+    // An older database holds the passwords as typed.
+    Database::Open(*m_dm);
+    QVERIFY(QSqlQuery(m_dm->democnn.Database()).exec(QStringLiteral("update zgxxb set mm = 'Old1'")));
+    m_dm->democnn.Close();
+    showLogin();
+    attempt(QStringLiteral("002"), QStringLiteral("wrong"));
+    QCOMPARE(Msg::TakeShown().value(0).text, QStringLiteral("用户编号或密码不对！"));
+    QCOMPARE(storedPassword(QStringLiteral("002")), QStringLiteral("Old1")); // a wrong try changes nothing
+    attempt(QStringLiteral("002"), QStringLiteral("OLD1"));
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(m_dl->LoggedIn());
+    const QString stored = storedPassword(QStringLiteral("002"));
+    QVERIFY(Passwords::IsHashed(stored));
+    QVERIFY(Passwords::Matches(QStringLiteral("old1"), stored));
+    // Nothing of the password itself is left in the database file.
+    m_dm->democnn.Close();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+    db.setDatabaseName(m_folder->DatabasePath());
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("select mm from zgxxb where py = '002'")) && q.next());
+    QVERIFY(q.value(0).toString() != QStringLiteral("Old1"));
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+}
+
+void TestLogin::hintOnlyWhileSomebodyHasTheDefaultPassword() {
+    showLogin();
+    QVERIFY(m_dl->Label3->isVisible()); // the first content: all have it
+    m_dl->hide();
+    QSqlQuery q(m_dm->democnn.Database());
+    QVERIFY(q.prepare(QStringLiteral("update zgxxb set mm = ?")));
+    q.addBindValue(Passwords::Hash(QStringLiteral("changed")));
+    QVERIFY(q.exec());
+    showLogin();
+    QVERIFY(!m_dl->Label3->isVisible());
 }
 
 QTEST_MAIN(TestLogin)

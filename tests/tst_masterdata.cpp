@@ -7,6 +7,8 @@
 #include "shell/formmmxg.h"
 #include "shell/look.h"
 #include "shell/messages.h"
+#include "shell/operator.h"
+#include "shell/passwords.h"
 #include "shell/modal.h"
 #include "testsupport.h"
 
@@ -33,6 +35,8 @@ private slots:
     void employeeRefusals();
     void employeeAdded();
     void employeeDelete();
+    void deletingNeverLocksTheShopOut_data();
+    void deletingNeverLocksTheShopOut();
     void passwordButton();
 
 private:
@@ -207,9 +211,12 @@ void TestMasterData::employeeAdded() {
     tab().Edit49->setText(QStringLiteral("pw"));
     QTest::mouseClick(tab().SpeedButton17, Qt::LeftButton);
     QVERIFY(Msg::TakeShown().isEmpty());
-    QCOMPARE(
-        column(QStringLiteral("select zgxm || '|' || py || '|' || bz || '|' || mm from zgxxb order by iid")).last(),
-        QStringLiteral("王丽|005|库管|pw"));
+    QCOMPARE(column(QStringLiteral("select zgxm || '|' || py || '|' || bz from zgxxb order by iid")).last(),
+             QStringLiteral("王丽|005|库管"));
+    // Stored as a hash of the password, never the password.
+    const QString stored = column(QStringLiteral("select mm from zgxxb where py = '005'")).value(0);
+    QVERIFY(Passwords::IsHashed(stored));
+    QVERIFY(Passwords::Matches(QStringLiteral("PW"), stored));
     QCOMPARE(tab().DBGrid4->model()->rowCount(), 5);
     QCOMPARE(tab().DBGrid4->model()->index(4, 1).data().toString(), QStringLiteral("005"));
     QCOMPARE(tab().DBGrid4->model()->columnCount(), 3); // the password is never shown
@@ -233,6 +240,39 @@ void TestMasterData::employeeDelete() {
     QTest::mouseClick(tab().SpeedButton18, Qt::LeftButton);
     QCOMPARE(column(QStringLiteral("select py from zgxxb order by iid")), (QStringList{"001", "003", "004"}));
     QCOMPARE(tab().DBGrid4->model()->rowCount(), 3);
+}
+
+void TestMasterData::deletingNeverLocksTheShopOut_data() {
+    QTest::addColumn<QString>("setup"); // statements run first, ';' between them
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a namesake of the super user")
+        << "insert into zgxxb (zgxm, py, bz) values ('管理员', '009', '销售员')"
+        << "009" << QStringLiteral("系统超级用户（001）也叫“管理员”");
+    QTest::newRow("the operator at work") << "" << "002" << QStringLiteral("当前登录的操作员（002）");
+    QTest::newRow("the last who can log in")
+        << "delete from zgxxb where py in ('001','003','004')" << "002" << QStringLiteral("没有能登录的员工");
+}
+
+void TestMasterData::deletingNeverLocksTheShopOut() {
+    QFETCH(QString, setup);
+    QFETCH(QString, deleted);
+    QFETCH(QString, says);
+    for (const QString &statement : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        QVERIFY(QSqlQuery(m_f->dm->democnn.Database()).exec(statement));
+    if (deleted == QLatin1String("002"))
+        Operator::SetCurrent(QStringLiteral("002"));
+    if (setup.startsWith(QLatin1String("delete")))
+        Operator::SetCurrent(QStringLiteral("003")); // logged in earlier, since deleted
+    m_f->select(m_f->form->TabSheet1);
+    m_f->select(m_f->form->TabSheet3);
+    const QStringList before = column(QStringLiteral("select py from zgxxb order by iid"));
+    m_f->dm->qzg.SetRecNo(static_cast<int>(before.indexOf(deleted)));
+    QTest::mouseClick(tab().SpeedButton18, Qt::LeftButton);
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 2); // the question, then why not
+    QVERIFY2(shown[1].text.contains(says), qPrintable(shown[1].text));
+    QCOMPARE(column(QStringLiteral("select py from zgxxb order by iid")), before);
 }
 
 void TestMasterData::passwordButton() {
