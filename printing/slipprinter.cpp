@@ -100,6 +100,16 @@ Report::Row TSlipPrinter::BufferRow() {
     for (int i = 0; i < q.FieldCount(); ++i)
         row.insert(q.FieldName(i).toLower(), q.FieldByName(q.FieldName(i)).AsString());
     q.Close();
+    // A slip voided in the list prints with the void mark, whoever loaded it.
+    TQuery &cx = m_entry.DM().qcx;
+    cx.Close();
+    cx.SQL.Clear();
+    cx.SQL.Add(QStringLiteral("select sfzf from app_djb where djh= :djh "));
+    cx.ParamByName(QStringLiteral("djh")).setValue(row.value(QStringLiteral("djh")));
+    cx.Open();
+    if (cx.FieldByName(QStringLiteral("sfzf")).AsString() == QStringLiteral("是"))
+        row.insert(Report::VoidMarkField(), QStringLiteral("是"));
+    cx.Close();
     return row;
 }
 

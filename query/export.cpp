@@ -176,11 +176,9 @@ void XlsxWriter::Save() {
         throw Exception(QStringLiteral("Unable to write to %1").arg(d->fileName));
 }
 
-namespace {
-
 // The .xlsx is made in a work folder of our own inside the target folder
 // (nobody else can plant a link there), synced, and renamed over the target.
-void writeXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
+void WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
                const std::function<bool(XlsxWriter &)> &rows) {
     const QString folder = QFileInfo(file).absolutePath();
     removeLeftovers(folder);
@@ -188,11 +186,13 @@ void writeXlsx(const QString &file, const QStringList &titles, const QVector<Col
     if (!work.isValid())
         throw Exception(QStringLiteral("Unable to write to %1").arg(file));
     const QString temp = work.filePath(QStringLiteral("book.xlsx"));
-    {
+    try {
         XlsxWriter writer(temp, work.path());
         writer.SetColumns(titles, kinds);
         rows(writer);
         writer.Save();
+    } catch (const Exception &) {
+        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
     }
     QFile made(temp);
     if (!made.open(QIODevice::ReadWrite) || ::fsync(made.handle()) != 0)
@@ -201,8 +201,6 @@ void writeXlsx(const QString &file, const QStringList &titles, const QVector<Col
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0)
         throw Exception(QStringLiteral("Unable to write to %1").arg(file));
 }
-
-} // namespace
 
 } // namespace Export
 
@@ -258,7 +256,7 @@ void ExportGridToExcel(TDBGrid *grid) {
         const Export::WaitCursor wait;
         const Export::QuietWalk walk(q);
         if (xlsx) {
-            Export::writeXlsx(file, titles, kinds, [&](Export::XlsxWriter &writer) {
+            Export::WriteXlsx(file, titles, kinds, [&](Export::XlsxWriter &writer) {
                 for (q.First(); !q.Eof(); q.Next())
                     if (!writer.AddRow(rowOf()))
                         break;

@@ -37,4 +37,9 @@ private:
     Impl *d;
 };
 
+// Writes an .xlsx whole: made in a work folder of its own beside `file`,
+// synced and renamed over it. Raises Exception, leaving `file` as it was.
+void WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
+               const std::function<bool(XlsxWriter &)> &rows);
+
 } // namespace Export

@@ -248,6 +248,11 @@ void TQueryTab::BitBtn17Click() {
         Msg::ShowMessage(QStringLiteral("您不是超级用户(%1)登录的,不能使用本功能。").arg(Operator::SuperUserNumber()));
         Abort();
     }
+    // A void slip comes back only knowingly, and prints marked as void.
+    if (q.FieldByName(QStringLiteral("sfzf")).AsString() == QStringLiteral("是") &&
+        !Msg::Ask(QStringLiteral("单据号为：%1的单据已经作废。确定要调出来修改重打吗？打印出来的单据会印上“作废”字样。")
+                      .arg(q.FieldByName(QStringLiteral("djh")).AsString())))
+        return;
     if (ShowEntryTab)
         ShowEntryTab();
     const auto text = [&q](const char *field) { return q.FieldByName(QLatin1String(field)).AsString(); };

@@ -2,6 +2,7 @@
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "printing/report/engine.h"
+#include "query/export.h"
 #include "query/xlswriter.h"
 #include "shell/app.h"
 #include "shell/controls.h"
@@ -133,6 +134,13 @@ void TestFullDisk::writersKeepTheOldFile_data() {
         for (int i = 0; i < 3000; ++i)
             writer.AddRow({QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0'))});
         writer.Save(file);
+    });
+    QTest::newRow("spreadsheet, newer format") << QStringLiteral("list.xlsx") << Writer([](const QString &file) {
+        Export::WriteXlsx(file, {QStringLiteral("单据号")}, {ColumnKind::Text}, [](Export::XlsxWriter &writer) {
+            for (int i = 0; i < 3000; ++i)
+                writer.AddRow({QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0'))});
+            return true;
+        });
     });
 }
 

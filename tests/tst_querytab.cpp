@@ -2,6 +2,7 @@
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "masterdata/mastertab.h"
+#include "printing/report/preview.h"
 #include "query/export.h"
 #include "query/querytab.h"
 #include "query/xlswriter.h"
@@ -11,16 +12,18 @@
 #include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
+#include "shell/modal.h"
 #include "shell/operator.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 #include <freexl.h>
 
@@ -95,6 +98,7 @@ private slots:
     void voidAsksAndRefreshes();
     void modifyIsForTheSuperUser();
     void modifyLoadsTheSlipAndSaveUpdatesIt();
+    void voidSlipComesBackOnlyKnowinglyAndPrintsMarked();
     void ctrlDeleteRemovesTheRow_data();
     void ctrlDeleteRemovesTheRow();
     void exportXls();
@@ -350,6 +354,44 @@ void TestQueryTab::modifyLoadsTheSlipAndSaveUpdatesIt() {
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 4);
     QCOMPARE(e.Text(5), QStringLiteral("0000000005")); // the next new slip
+}
+
+void TestQueryTab::voidSlipComesBackOnlyKnowinglyAndPrintsMarked() {
+    QVERIFY(QDir().mkpath(m_f->folder.Path(QStringLiteral("report"))));
+    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"),
+                        m_f->folder.Path(QStringLiteral("report/st.rmf"))));
+    m_f->select(m_f->form->TabSheet2);
+    m_f->dm->qdjcx.SetRecNo(1); // 0000000002, void
+    TEntryTab &e = *m_f->form->TabSheet1;
+    Msg::QueueAnswer(Msg::Answer::No);
+    QTest::mouseClick(tab().BitBtn17, Qt::LeftButton);
+    QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("询问"));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("0000000002")) && shown[0].text.contains(QStringLiteral("作废")),
+             qPrintable(shown[0].text));
+    QCOMPARE(e.Text(1), QString()); // not loaded
+    QCOMPARE(m_f->form->pg1->currentWidget(), m_f->form->TabSheet2);
+
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    QTest::mouseClick(tab().BitBtn17, Qt::LeftButton);
+    QCOMPARE(e.Text(5), QStringLiteral("0000000002"));
+    Report::Prepared shownPage;
+    Modal::Queue([&shownPage](QDialog &dialog) { shownPage = static_cast<TPreviewForm &>(dialog).Current(); });
+    m_f->form->BitBtn26Click();
+    QCOMPARE(shownPage.row.value(Report::VoidMarkField()), QStringLiteral("是"));
+    // The page carries the mark across its middle; a valid slip's does not.
+    Report::Row valid = shownPage.row;
+    valid.remove(Report::VoidMarkField());
+    const auto middleInk = [&shownPage](const Report::Row &row) {
+        const QImage page = Report::RenderImage(shownPage.layout, row, 50);
+        int ink = 0;
+        for (int y = page.height() * 2 / 5; y < page.height() * 3 / 5; ++y)
+            for (int x = page.width() * 2 / 5; x < page.width() * 3 / 5; ++x)
+                ink += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
+        return ink;
+    };
+    QVERIFY(middleInk(shownPage.row) > middleInk(valid) + 50);
 }
 
 void TestQueryTab::ctrlDeleteRemovesTheRow_data() {

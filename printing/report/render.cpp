@@ -79,6 +79,31 @@ void drawBackground(QPainter &p, const Template &t, const RenderOptions &o, cons
     p.restore();
 }
 
+// "作废" large and slanted across the middle of the page, framed, so a void
+// slip cannot pass for a valid one.
+void drawVoidMark(QPainter &p, const Template &t, const Mapper &map) {
+    const QSizeF page = DrawnSize(t);
+    const Mapper plain{map.dpiX, map.dpiY, {}, {1, 1}};
+    const QPointF centre = plain.point({page.width() / 2, page.height() / 2});
+    p.save();
+    p.translate(centre);
+    p.rotate(-15);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(qRound(plain.width(std::min(page.height() * 0.3, 40.0))));
+    font.setBold(true);
+    p.setFont(font);
+    const QString words = QStringLiteral("作 废");
+    const QRectF box = QFontMetricsF(font, p.device()).boundingRect(words);
+    const QRectF frame = box.translated(-box.center()).adjusted(-plain.width(4), -plain.width(2), plain.width(4),
+                                                               plain.width(2));
+    p.setPen(QPen(QColor(90, 90, 90), plain.width(1.2)));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(frame);
+    p.setPen(QColor(90, 90, 90));
+    p.drawText(frame, Qt::AlignCenter, words);
+    p.restore();
+}
+
 } // namespace
 
 QString ItemText(const Item &item, const Row &row) {
@@ -145,6 +170,8 @@ void Render(QPainter &p, const Template &t, const Row &row, const RenderOptions 
         }
         }
     }
+    if (row.value(VoidMarkField()) == QStringLiteral("是"))
+        drawVoidMark(p, t, map);
     p.restore();
 }
 

@@ -13,6 +13,12 @@ namespace Report {
 // One data row by lower-case column name, values as text.
 using Row = QMap<QString, QString>;
 
+// A row that holds "是" under this name is a void slip: every page of it
+// carries the void mark across it.
+inline QString VoidMarkField() {
+    return QStringLiteral("sfzf");
+}
+
 // The data set name templates use for the print buffer.
 inline QString DataSetName() {
     return QStringLiteral("qkdst_s");
