@@ -1,12 +1,15 @@
 // The entry tab at the speed of typing:
 //   build/bench/bench_entry
-// a digit typed into a price (amounts, total and capitals follow), and a
-// whole save with a million slips in the table.
+// a digit typed into a price (amounts, total and capitals follow), a whole
+// save with a million slips in the table, and a login. Wall time.
+//   bench/syncs-per-save
+// counts the disk syncs of each save (under strace).
 #include "shop.h"
 
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "shell/controls.h"
+#include "shell/formdl.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -40,6 +43,7 @@ BENCHMARK(BM_TypeDigitIntoPrice)->Unit(benchmark::kMicrosecond);
 void BM_SaveWithAMillionSlips(benchmark::State &state) {
     Shop shop(1'000'000); // one run: the iteration count is fixed
     TEntryTab &tab = shop.tab();
+    BenchMark("saves-begin");
     for (auto _ : state) {
         state.PauseTiming();
         tab.SetText(1, QStringLiteral("张三"));
@@ -50,7 +54,23 @@ void BM_SaveWithAMillionSlips(benchmark::State &state) {
         state.ResumeTiming();
         tab.BitBtn5Click();
     }
+    BenchMark("saves-end");
 }
-BENCHMARK(BM_SaveWithAMillionSlips)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SaveWithAMillionSlips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// From 确定 to logged in: the employee found, the password hash checked,
+// the settings written.
+void BM_Login(benchmark::State &state) {
+    Shop shop(0);
+    TFormdl login(*shop.settings);
+    login.SetDataModule(shop.dm.get());
+    login.FormShow();
+    for (auto _ : state) {
+        login.ComboBox1->setEditText(QStringLiteral("002"));
+        login.Edit1->setText(QStringLiteral("1"));
+        login.BitBtn1Click();
+    }
+}
+BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 } // namespace

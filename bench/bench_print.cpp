@@ -28,6 +28,7 @@ void BM_OpenPreview(benchmark::State &state) {
     Shop shop(1000);
     fill(shop.tab());
     TSlipPrinter &printer = shop.form->Printer();
+    BenchMark("previews-begin");
     for (auto _ : state) {
         printer.FillBuffer();
         printer.rmkdst.LoadFromFile(printer.TemplatePathOrStop());
@@ -35,8 +36,9 @@ void BM_OpenPreview(benchmark::State &state) {
             {printer.rmkdst.Layout(), printer.BufferRow(), shop.dir.filePath(QStringLiteral("report"))});
         benchmark::DoNotOptimize(preview.Current().row.size());
     }
+    BenchMark("previews-end");
 }
-BENCHMARK(BM_OpenPreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 void BM_SlipPageToPdf(benchmark::State &state) {
     Shop shop(0);
@@ -49,6 +51,6 @@ void BM_SlipPageToPdf(benchmark::State &state) {
     for (auto _ : state)
         Report::ExportPdf(file, printer.rmkdst.Layout(), row, QString());
 }
-BENCHMARK(BM_SlipPageToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlipPageToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

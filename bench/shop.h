@@ -16,6 +16,13 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <memory>
+#include <unistd.h>
+
+// A mark that bench/syncs-per-save finds in the system calls: the disk
+// syncs between two marks are those of the measured work.
+inline void BenchMark(const char *what) {
+    ::access((QByteArray("/kelvaro-bench/") + what).constData(), F_OK);
+}
 
 struct Shop {
     QTemporaryDir dir;
