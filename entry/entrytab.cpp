@@ -393,6 +393,8 @@ void TEntryTab::FillEmployeeList(TComboBox *box, const QString &type) {
     box->setEditText(QString());
     for (q.First(); !q.Eof(); q.Next())
         box->addItem(q.FieldByName(QStringLiteral("zgxm")).AsString());
+    // No name chosen yet: the first Down arrow then brings the first name.
+    box->setCurrentIndex(-1);
     box->setEditText(QString());
     q.Close();
 }

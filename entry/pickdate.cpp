@@ -7,6 +7,7 @@
 
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -57,6 +58,9 @@ TBrDateForm::TBrDateForm(QWidget *parent)
             Guarded([this] { CalendarChange(); });
         }
     });
+    for (QWidget *w : Calendar->findChildren<QWidget *>())
+        w->installEventFilter(this);
+    Calendar->installEventFilter(this);
     // A double click on a day, or Enter in the calendar, confirms it.
     connect(Calendar, &QCalendarWidget::activated, this, [this] { Guarded([this] { CalendarDblClick(); }); });
 
@@ -78,6 +82,8 @@ TBrDateForm::TBrDateForm(QWidget *parent)
     cancelBtn = button("cancelBtn", QStringLiteral("关闭&C "), 5, false);
     OKBtn->setAutoDefault(true);
     OKBtn->setDefault(true);
+    // Enter on a focused 关闭 closes, as Enter on any focused button presses it.
+    cancelBtn->setAutoDefault(true);
     connect(prioryear, &QPushButton::clicked, this, [this] { Guarded([this] { prioryearClick(); }); });
     connect(nextyear, &QPushButton::clicked, this, [this] { Guarded([this] { nextyearClick(); }); });
     connect(PrevMonthBtn, &QPushButton::clicked, this, [this] { Guarded([this] { PrevMonthBtnClick(); }); });
@@ -89,6 +95,22 @@ TBrDateForm::TBrDateForm(QWidget *parent)
 
     ShowMonth();
     CalendarChange();
+}
+
+void TBrDateForm::reject() {
+    done(2);
+}
+
+bool TBrDateForm::eventFilter(QObject *watched, QEvent *event) {
+    // Page Up and Page Down turn the month, as the month buttons do.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            Guarded([this, key] { key == Qt::Key_PageUp ? PrevMonthBtnClick() : NextMonthBtnClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TBrDateForm::showEvent(QShowEvent *event) {
@@ -135,10 +157,10 @@ void TBrDateForm::CalendarDblClick() {
 }
 
 void TBrDateForm::StepYear(int years) {
-    const QDate target(m_date.year() + years, m_date.month(), m_date.day());
-    if (!target.isValid())
-        throw Exception(QStringLiteral("Invalid argument to date encode"));
-    SetDate(target);
+    // 29 February goes to 28 February in a year without it, as the month
+    // buttons do with short months.
+    const int year = m_date.year() + years;
+    SetDate(QDate(year, m_date.month(), std::min(m_date.day(), QDate(year, m_date.month(), 1).daysInMonth())));
 }
 
 void TBrDateForm::prioryearClick() {

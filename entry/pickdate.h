@@ -36,8 +36,12 @@ public:
     QPushButton *OKBtn = nullptr;
     QPushButton *cancelBtn = nullptr;
 
+public slots:
+    void reject() override; // Esc, like 关闭, closes with result 2
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ShowMonth();

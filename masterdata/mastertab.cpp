@@ -111,7 +111,7 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     ComboBox3 = new TComboBox(QStringLiteral("ComboBox3"), GroupBox7);
     ComboBox3->setGeometry(86, 82, 140, 22);
     ComboBox3->addItems({QStringLiteral("销售员"), QStringLiteral("开票员")});
-    ComboBox3->setEditText(QString());
+    ComboBox3->setCurrentIndex(-1);
     label("Label36", QStringLiteral("登录密码："), GroupBox7, 12, 110);
     Edit48 = edit("Edit48", GroupBox7, 86, 110, 140);
     label("Label37", QStringLiteral("确认密码："), GroupBox7, 12, 138);
@@ -283,6 +283,7 @@ void TMasterTab::SpeedButton17Click() {
     Reopen(zg, kEmployees);
     Edit46->clear();
     Edit47->clear();
+    ComboBox3->setCurrentIndex(-1);
     ComboBox3->setEditText(QString());
     Edit48->clear();
     Edit49->clear();

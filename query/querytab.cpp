@@ -182,7 +182,10 @@ void TQueryTab::BitBtn15Click() {
         }
     }
     if (!Edit40->text().isEmpty()) {
-        const QDateTime to = DateText::StrToDateTime(Edit40->text());
+        QDateTime to = DateText::StrToDateTime(Edit40->text());
+        // The 到 day counts whole: a slip saved with a time of day on it is listed too.
+        if (to.time() == QTime(0, 0))
+            to.setTime(QTime(23, 59, 59));
         for (TQuery *q : {&list, &sum}) {
             q->SQL.Add(QStringLiteral(" and drq<= :rq1 "));
             q->ParamByName(QStringLiteral("rq1")).setValue(to);
@@ -227,7 +230,7 @@ void TQueryTab::DeleteSelectedRow() {
     TQuery &q = DM().qdjcx;
     if (!q.Active() || q.IsEmpty())
         return;
-    if (Msg::Box(QStringLiteral("Confirm"), QStringLiteral("Delete record?"), Msg::Icon::Question,
+    if (Msg::Box(QStringLiteral("询问"), QStringLiteral("Delete record?"), Msg::Icon::Question,
                  Msg::Buttons::OkCancel) != Msg::Answer::Ok)
         return;
     q.Delete();

@@ -7,6 +7,10 @@
 
 namespace {
 
+// The character a key press types, as the forms' key handlers see it:
+// printable characters, Enter (13) and Backspace (8). Editing keys and
+// shortcuts type nothing (X11 sends Delete as U+007F and Ctrl+A as U+0001);
+// the field handles them itself.
 QChar characterOf(const QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Return:
@@ -17,8 +21,12 @@ QChar characterOf(const QKeyEvent *event) {
     default:
         break;
     }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return QChar();
     const QString text = event->text();
-    return text.size() == 1 ? text[0] : QChar();
+    if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() == 0x7F)
+        return QChar();
+    return text[0];
 }
 
 } // namespace

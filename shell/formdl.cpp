@@ -96,6 +96,8 @@ void TFormdl::FormShow() {
         ComboBox1->addItem(q.FieldByName(QStringLiteral("py")).AsString());
         stored << q.FieldByName(QStringLiteral("mm")).AsString();
     }
+    // No number chosen yet: the first Down arrow then brings the first one.
+    ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QString());
     q.Close();
     // The hint tells the default password only while somebody still has it.

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace Look {
 
@@ -33,6 +36,15 @@ void Apply(QApplication &app) {
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     app.setPalette(p);
     app.setFont(Song(12));
+
+    // Every text of Qt's own dialogs and menus in Chinese too: the buttons
+    // of the message boxes, the file, print and page dialogs, the edit menu
+    // of the fields; and dates, weekdays and numbers the way China writes them.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    static QTranslator qt;
+    if (qt.isEmpty() && qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                                QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qt);
 }
 
 QFont Song(int pixelSize, bool bold) {

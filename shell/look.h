@@ -10,7 +10,8 @@ class QWidget;
 namespace Look {
 
 // Maps "宋体" and "SimSun" to the installed Song-style face, sets the Fusion
-// style and the palette. Call once, before any window exists.
+// style and the palette, and puts Qt's own texts in Chinese. Call once,
+// before any window exists.
 void Apply(QApplication &app);
 
 // "宋体" at a character height in pixels.

@@ -63,6 +63,8 @@ Answer Box(const QString &title, const QString &text, Icon icon, Buttons buttons
         break;
     }
     switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:

@@ -273,9 +273,10 @@ void TestLookups::datePickerSteps_data() {
     QTest::newRow("29 Feb 2008, previous month") << QDate(2008, 2, 29) << "PrevMonthBtn" << QDate(2008, 1, 29) << false;
     QTest::newRow("next year") << QDate(2026, 12, 11) << "nextyear" << QDate(2027, 12, 11) << false;
     QTest::newRow("previous year") << QDate(2026, 12, 11) << "prioryear" << QDate(2025, 12, 11) << false;
-    QTest::newRow("29 Feb 2008, next year") << QDate(2008, 2, 29) << "nextyear" << QDate(2008, 2, 29) << true;
-    QTest::newRow("29 Feb 2008, previous year") << QDate(2008, 2, 29) << "prioryear" << QDate(2008, 2, 29) << true;
-    QTest::newRow("29 Feb 2008, four years on") << QDate(2012, 2, 29) << "prioryear" << QDate(2012, 2, 29) << true;
+    // A year without 29 February: the 28th, as a short month gives its last day.
+    QTest::newRow("29 Feb 2008, next year") << QDate(2008, 2, 29) << "nextyear" << QDate(2009, 2, 28) << false;
+    QTest::newRow("29 Feb 2008, previous year") << QDate(2008, 2, 29) << "prioryear" << QDate(2007, 2, 28) << false;
+    QTest::newRow("28 Feb 2009, previous year") << QDate(2009, 2, 28) << "prioryear" << QDate(2008, 2, 28) << false;
 }
 
 void TestLookups::datePickerSteps() {

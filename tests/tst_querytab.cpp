@@ -92,6 +92,7 @@ private slots:
     void search_data();
     void search();
     void badDateEmptiesTheList();
+    void slipWithATimeIsListedOnItsDay();
     void enteringTheTabShowsTheLast30Days();
     void voidedSlipsAreRed();
     void voidAsksAndRefreshes_data();
@@ -392,6 +393,24 @@ void TestQueryTab::voidSlipComesBackOnlyKnowinglyAndPrintsMarked() {
         return ink;
     };
     QVERIFY(middleInk(shownPage.row) > middleInk(valid) + 50);
+}
+
+void TestQueryTab::slipWithATimeIsListedOnItsDay() {
+    // Typed on the entry tab with a time of day, as the date field allows.
+    TEntryTab &e = *m_f->form->TabSheet1;
+    e.BitBtn4Click(); // a new slip: number 0000000005
+    e.SetText(1, QStringLiteral("赵六"));
+    e.SetText(4, QStringLiteral("2026-12-11 9:30:00"));
+    e.SetText(7, QStringLiteral("电视"));
+    e.SetText(13, QStringLiteral("10"));
+    e.SetText(19, QStringLiteral("1"));
+    e.BitBtn5Click();
+    m_f->select(m_f->form->TabSheet2); // the last 30 days, to today 2026-12-11
+    QCOMPARE(listed(), QStringList({"1", "2", "3", "5"}));
+    QCOMPARE(tab().SumText(), QStringLiteral("610.5"));
+    tab().Edit39->setText(QStringLiteral("2026-12-11"));
+    tab().BitBtn15Click();
+    QCOMPARE(listed(), QStringList({"5"}));
 }
 
 void TestQueryTab::ctrlDeleteRemovesTheRow_data() {

@@ -1,0 +1,254 @@
+#include "backup/backupform.h"
+#include "data/dbgrid.h"
+#include "data/demodm.h"
+#include "entry/entrytab.h"
+#include "entry/pickdate.h"
+#include "query/querytab.h"
+#include "shell/clock.h"
+#include "shell/controls.h"
+#include "shell/formdl.h"
+#include "shell/formmain.h"
+#include "shell/look.h"
+#include "shell/messages.h"
+#include "shell/modal.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+// The keys an operator presses, sent to the real widgets as X11 sends them.
+class TestKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { Clock::SetFixed(QDateTime()); }
+    void init();
+    void cleanup();
+
+    void editingKeysInFields_data();
+    void editingKeysInFields();
+    void firstDownArrowBringsTheFirstName_data();
+    void firstDownArrowBringsTheFirstName();
+    void datePickerKeys_data();
+    void datePickerKeys();
+    void standardButtonsAreChinese();
+    void ctrlDeleteAnsweredOkDeletes();
+
+private:
+    TEdit *field(const QString &which);
+    std::unique_ptr<MainWindowFixture> m_f;
+    std::unique_ptr<TFormxtbf> m_backup;
+};
+
+namespace {
+
+// A key as the X server delivers it: Delete carries U+007F, Ctrl+A U+0001.
+void press(QWidget *w, int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(w, &down);
+    QApplication::sendEvent(w, &up);
+}
+
+} // namespace
+
+void TestKeys::initTestCase() {
+    Look::Apply(*qApp);
+    Clock::SetFixed(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
+}
+
+void TestKeys::init() {
+    m_f = std::make_unique<MainWindowFixture>();
+    m_f->form->show();
+    QTRY_VERIFY(m_f->dm->democnn.Connected()); // start-up ran from the event loop, login included
+    QTRY_VERIFY(!m_f->form->TabSheet1->Text(5).isEmpty());
+    m_backup = std::make_unique<TFormxtbf>(*m_f->dm);
+}
+
+void TestKeys::cleanup() {
+    m_backup.reset();
+    m_f.reset();
+}
+
+TEdit *TestKeys::field(const QString &which) {
+    if (which == QLatin1String("backup path"))
+        return m_backup->Edit1;
+    return m_f->form->TabSheet1->Edit(which.mid(4).toInt());
+}
+
+void TestKeys::editingKeysInFields_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("start"); // the field's text, the cursor at its start
+    QTest::addColumn<QString>("keys");  // D Delete, A Ctrl+A, B Backspace at the end, other: typed
+    QTest::addColumn<QString>("result");
+    for (const QString &f : {QStringLiteral("Edit13"), QStringLiteral("Edit19")}) {
+        QTest::addRow("%s: Delete", qPrintable(f)) << f << "123" << "D" << "23";
+        QTest::addRow("%s: Ctrl+A then a digit", qPrintable(f)) << f << "123" << "A9" << "9";
+        QTest::addRow("%s: Backspace", qPrintable(f)) << f << "123" << "B" << "12";
+        QTest::addRow("%s: a letter is dropped", qPrintable(f)) << f << "123" << "x" << "123";
+    }
+    QTest::newRow("Edit1: Delete") << "Edit1"
+                                   << "张三丰"
+                                   << "D"
+                                   << "三丰";
+    QTest::newRow("Edit1: Ctrl+A then typing") << "Edit1"
+                                               << "张三"
+                                               << "A李"
+                                               << "李";
+    QTest::newRow("backup path: Delete") << "backup path"
+                                         << "daily"
+                                         << "D"
+                                         << "aily";
+    QTest::newRow("backup path: Ctrl+A then typing") << "backup path"
+                                                     << "daily"
+                                                     << "Aweekly"
+                                                     << "weekly";
+    QTest::newRow("backup path: a colon beeps and is dropped") << "backup path"
+                                                               << "daily"
+                                                               << ":"
+                                                               << "daily";
+}
+
+void TestKeys::editingKeysInFields() {
+    QFETCH(QString, field);
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(QString, result);
+    TEdit *e = this->field(field);
+    if (field == QLatin1String("backup path")) {
+        m_backup->show();
+        m_backup->RadioButton2->click(); // a folder of the operator's choice
+    }
+    e->setFocus();
+    e->setText(start);
+    e->setCursorPosition(0);
+    for (const QChar k : keys) {
+        if (k == QLatin1Char('D'))
+            press(e, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+        else if (k == QLatin1Char('A'))
+            press(e, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+        else if (k == QLatin1Char('B')) {
+            e->end(false);
+            press(e, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        } else
+            press(e, 0, Qt::NoModifier, QString(k));
+    }
+    QCOMPARE(e->text(), result);
+}
+
+void TestKeys::firstDownArrowBringsTheFirstName_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("biller") << "ComboBox1" << QStringLiteral("管理员");
+    QTest::newRow("salesperson") << "ComboBox2" << QStringLiteral("张伟");
+    QTest::newRow("login number") << "login" << QStringLiteral("001");
+}
+
+void TestKeys::firstDownArrowBringsTheFirstName() {
+    QFETCH(QString, box);
+    QFETCH(QString, first);
+    TComboBox *combo = nullptr;
+    if (box == QLatin1String("login")) {
+        m_f->dl->FormShow();
+        m_f->dl->show();
+        combo = m_f->dl->ComboBox1;
+    } else {
+        TEntryTab &e = *m_f->form->TabSheet1;
+        combo = box == QLatin1String("ComboBox1") ? e.ComboBox1 : e.ComboBox2;
+        combo->setEditText(QString()); // the biller starts with the logged-in name
+    }
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentText(), first);
+}
+
+void TestKeys::datePickerKeys_data() {
+    QTest::addColumn<QString>("focus"); // the control that has the focus
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("Enter in the calendar confirms") << "Calendar" << int(Qt::Key_Return) << 1 << QDate(2026, 12, 11);
+    QTest::newRow("Enter on 确定 confirms") << "OKBtn" << int(Qt::Key_Return) << 1 << QDate(2026, 12, 11);
+    QTest::newRow("Enter on 关闭 closes") << "cancelBtn" << int(Qt::Key_Return) << 2 << QDate(2026, 12, 11);
+    QTest::newRow("Esc closes") << "Calendar" << int(Qt::Key_Escape) << 2 << QDate(2026, 12, 11);
+    QTest::newRow("an arrow moves the day") << "Calendar" << int(Qt::Key_Right) << -1 << QDate(2026, 12, 12);
+    QTest::newRow("Page Down turns the month") << "Calendar" << int(Qt::Key_PageDown) << -1 << QDate(2027, 1, 11);
+    QTest::newRow("Page Up turns it back") << "Calendar" << int(Qt::Key_PageUp) << -1 << QDate(2026, 11, 11);
+}
+
+void TestKeys::datePickerKeys() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QFETCH(QDate, date);
+    TBrDateForm picker(m_f->form.get());
+    int closedWith = -1;
+    Modal::SetScripted(false);
+    WhenShown<TBrDateForm>(this, [&](TBrDateForm &d) {
+        QWidget *target = focus == QLatin1String("Calendar") ? d.Calendar->focusProxy() ? d.Calendar->focusProxy()
+                                                                                           : d.Calendar
+                                                             : d.findChild<QPushButton *>(focus);
+        d.activateWindow();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        if (d.isVisible()) {
+            QCOMPARE(d.Date(), date);
+            d.done(0);
+        }
+    });
+    closedWith = Modal::Exec(picker);
+    if (result >= 0)
+        QCOMPARE(closedWith, result);
+    QCOMPARE(picker.Date(), date);
+}
+
+void TestKeys::standardButtonsAreChinese() {
+    // Qt's own texts come in Chinese: a real message box's buttons.
+    QString ok, cancel;
+    Msg::SetScripted(false);
+    WhenShown<QMessageBox>(this, [&](QMessageBox &box) {
+        ok = box.button(QMessageBox::Ok)->text();
+        cancel = box.button(QMessageBox::Cancel)->text();
+        box.button(QMessageBox::Cancel)->click();
+    });
+    QCOMPARE(Msg::Box(QStringLiteral("询问"), QStringLiteral("Delete record?"), Msg::Icon::Question,
+                      Msg::Buttons::OkCancel),
+             Msg::Answer::Cancel);
+    QCOMPARE(ok.remove(QLatin1Char('&')).left(2), QStringLiteral("确定"));
+    QCOMPARE(cancel.remove(QLatin1Char('&')).left(2), QStringLiteral("取消"));
+}
+
+void TestKeys::ctrlDeleteAnsweredOkDeletes() {
+    QSqlQuery q(m_f->dm->democnn.Database());
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, pyzjh, drq, zje) values "
+                                      "('%1', '客户', 'kh', '2026-12-10 00:00:00', 10)")
+                           .arg(i, 10, 10, QLatin1Char('0'))));
+    m_f->form->pg1->setCurrentWidget(m_f->form->TabSheet2); // the 30-day list
+    TDBGrid *grid = m_f->form->TabSheet2->DBGrid1;
+    QCOMPARE(grid->model()->rowCount(), 3);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 0)); // the second slip chosen
+    // Through the real message box: its 确定 pressed.
+    Msg::SetScripted(false);
+    QString asked;
+    WhenShown<QMessageBox>(this, [&asked](QMessageBox &box) {
+        asked = box.text();
+        box.button(QMessageBox::Ok)->click();
+    });
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(asked, QStringLiteral("Delete record?"));
+    QVERIFY(q.exec(QStringLiteral("select djh from app_djb order by djh")));
+    QStringList left;
+    while (q.next())
+        left << q.value(0).toString().right(1);
+    QCOMPARE(left, QStringList({"1", "3"}));
+}
+
+QTEST_MAIN(TestKeys)
+#include "tst_keys.moc"
