@@ -1,5 +1,7 @@
 #include "masterdata/mastertab.h"
 
+#include "masterdata/masteredit.h"
+
 #include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "shell/controls.h"
@@ -18,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -52,6 +55,19 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent, c
     return b;
 }
 
+// A search box at the right end of a group's button row.
+TEdit *searchBox(const char *name, const QString &hint, QWidget *parent, int y) {
+    auto *l = new QLabel(QStringLiteral("查找"), parent);
+    l->move(318, y + 4);
+    l->adjustSize();
+    auto *e = new TEdit(QLatin1String(name), parent);
+    e->setGeometry(348, y + 1, 85, 23);
+    e->setPlaceholderText(hint);
+    e->setToolTip(hint);
+    e->setClearButtonEnabled(true);
+    return e;
+}
+
 TDBGrid *grid(const char *name, QWidget *parent, const QRect &geometry) {
     auto *g = new TDBGrid(QLatin1String(name), parent);
     g->setGeometry(geometry);
@@ -84,6 +100,8 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     Edit43 = edit("Edit43", GroupBox5, 70, 52, 360);
     BitBtn22 = button("BitBtn22", QStringLiteral("保存"), GroupBox5, QRect(70, 80, 75, 25));
     BitBtn23 = button("BitBtn23", QStringLiteral("删除"), GroupBox5, QRect(152, 80, 75, 25));
+    BitBtn28 = button("BitBtn28", QStringLiteral("修改"), GroupBox5, QRect(234, 80, 75, 25));
+    Edit50 = searchBox("Edit50", QStringLiteral("姓名或拼音助记符"), GroupBox5, 80);
     DBGrid2 = grid("DBGrid2", GroupBox5, QRect(8, 112, 425, 161));
     enterMovesTo(Edit41, Edit42);
     enterMovesTo(Edit42, Edit43);
@@ -97,6 +115,8 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     Edit45 = edit("Edit45", GroupBox6, 312, 24, 118);
     BitBtn24 = button("BitBtn24", QStringLiteral("保存"), GroupBox6, QRect(70, 52, 75, 25));
     BitBtn25 = button("BitBtn25", QStringLiteral("删除"), GroupBox6, QRect(152, 52, 75, 25));
+    BitBtn29 = button("BitBtn29", QStringLiteral("修改"), GroupBox6, QRect(234, 52, 75, 25));
+    Edit51 = searchBox("Edit51", QStringLiteral("名称或拼音助记符"), GroupBox6, 52);
     DBGrid3 = grid("DBGrid3", GroupBox6, QRect(8, 84, 425, 170));
     enterMovesTo(Edit44, Edit45);
 
@@ -123,7 +143,11 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     SpeedButton17 = button("SpeedButton17", QStringLiteral("保存"), GroupBox7, QRect(12, 168, 90, 26), true);
     SpeedButton18 = button("SpeedButton18", QStringLiteral("删除"), GroupBox7, QRect(112, 168, 90, 26), true);
     SpeedButton25 = button("SpeedButton25", QStringLiteral("密码修改"), GroupBox7, QRect(212, 168, 100, 26), true);
-    DBGrid4 = grid("DBGrid4", GroupBox7, QRect(8, 202, 310, 182));
+    label("Label38", QStringLiteral("查找："), GroupBox7, 12, 200);
+    Edit52 = edit("Edit52", GroupBox7, 86, 200, 226);
+    Edit52->setPlaceholderText(QStringLiteral("姓名或编号"));
+    Edit52->setClearButtonEnabled(true);
+    DBGrid4 = grid("DBGrid4", GroupBox7, QRect(8, 228, 310, 156));
 
     const auto on = [this](QPushButton *b, void (TMasterTab::*handler)()) {
         connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
@@ -132,12 +156,22 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     on(BitBtn23, &TMasterTab::BitBtn23Click);
     on(BitBtn24, &TMasterTab::BitBtn24Click);
     on(BitBtn25, &TMasterTab::BitBtn25Click);
+    on(BitBtn28, &TMasterTab::BitBtn28Click);
+    on(BitBtn29, &TMasterTab::BitBtn29Click);
     on(SpeedButton17, &TMasterTab::SpeedButton17Click);
+    // A double click on a customer or product changes it, as 修改 does.
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, [this] { Guarded([this] { BitBtn28Click(); }); });
+    connect(DBGrid3, &QAbstractItemView::doubleClicked, this, [this] { Guarded([this] { BitBtn29Click(); }); });
+    // The lists follow what is typed into their search boxes.
+    connect(Edit50, &QLineEdit::textChanged, this, [this] { Guarded([this] { SearchCustomers(); }); });
+    connect(Edit51, &QLineEdit::textChanged, this, [this] { Guarded([this] { SearchProducts(); }); });
+    connect(Edit52, &QLineEdit::textChanged, this, [this] { Guarded([this] { SearchEmployees(); }); });
     on(SpeedButton18, &TMasterTab::SpeedButton18Click);
     on(SpeedButton25, &TMasterTab::SpeedButton25Click);
 
-    const QList<QWidget *> order{Edit41,   Edit42,  Edit43, BitBtn22, BitBtn23,  DBGrid2, Edit44, Edit45, BitBtn24,
-                                 BitBtn25, DBGrid3, Edit46, Edit47,   ComboBox3, Edit48,  Edit49, DBGrid4};
+    const QList<QWidget *> order{Edit41, Edit42,  Edit43,  BitBtn22, BitBtn23, BitBtn28, Edit50,  DBGrid2, Edit44,
+                                 Edit45, BitBtn24, BitBtn25, BitBtn29, Edit51,   DBGrid3,  Edit46,  Edit47,  ComboBox3,
+                                 Edit48, Edit49,  Edit52,  DBGrid4};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -166,9 +200,106 @@ TDemoDM &TMasterTab::DM() const {
 }
 
 void TMasterTab::Enter() {
+    // The lists as they are, not as an earlier search left them.
+    for (TEdit *e : {Edit50, Edit51, Edit52})
+        ClearSearch(e);
     Reopen(DM().qkh, kCustomers);
     Reopen(DM().qsp, kProducts);
     Reopen(DM().qzg, kEmployees);
+}
+
+void TMasterTab::ClearSearch(TEdit *box) {
+    const QSignalBlocker quiet(box);
+    box->clear();
+}
+
+void TMasterTab::Search(TQuery &query, const QString &all, const QString &matching, const QStringList &params,
+                        const QString &typed) {
+    if (typed.isEmpty()) {
+        Reopen(query, all);
+        return;
+    }
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(matching);
+    for (const QString &p : params)
+        query.ParamByName(p).setValue(typed + QLatin1Char('%'));
+    query.Open();
+}
+
+void TMasterTab::SearchCustomers() {
+    Search(DM().qkh, kCustomers,
+           QStringLiteral("select * from app_khxxb where khxm like :khxm or pyzjh like :pyzjh order by iid "),
+           {QStringLiteral("khxm"), QStringLiteral("pyzjh")}, Edit50->text());
+}
+
+void TMasterTab::SearchProducts() {
+    Search(DM().qsp, kProducts,
+           QStringLiteral("select * from app_spxxb where spmc like :spmc or pyzjh like :pyzjh order by iid "),
+           {QStringLiteral("spmc"), QStringLiteral("pyzjh")}, Edit51->text());
+}
+
+void TMasterTab::SearchEmployees() {
+    Search(DM().qzg, kEmployees, QStringLiteral("select * from zgxxb where zgxm like :zgxm or py like :py order by iid "),
+           {QStringLiteral("zgxm"), QStringLiteral("py")}, Edit52->text());
+}
+
+void TMasterTab::BitBtn28Click() {
+    TQuery &kh = DM().qkh;
+    if (!kh.Active() || kh.IsEmpty())
+        return;
+    TMasterEditForm form(TMasterEditForm::Kind::Customer, this);
+    form.Load(kh.FieldByName(QStringLiteral("khxm")).AsString(), kh.FieldByName(QStringLiteral("pyzjh")).AsString(),
+              kh.FieldByName(QStringLiteral("lxdh")).AsString(), kh.FieldByName(QStringLiteral("khdz")).AsString());
+    if (Modal::Exec(form) != QDialog::Accepted)
+        return;
+    const int iid = kh.FieldByName(QStringLiteral("iid")).AsInteger();
+    TQuery &in = DM().qin;
+    in.Close();
+    in.SQL.Clear();
+    in.SQL.Add(
+        QStringLiteral("update app_khxxb set khxm= :khxm,pyzjh= :pyzjh,lxdh= :lxdh,khdz= :khdz where iid= :iid "));
+    in.ParamByName(QStringLiteral("khxm")).setValue(form.NameEdit->text());
+    in.ParamByName(QStringLiteral("pyzjh")).setValue(form.InitialsEdit->text());
+    in.ParamByName(QStringLiteral("lxdh")).setValue(form.PhoneEdit->text());
+    in.ParamByName(QStringLiteral("khdz")).setValue(form.AddressEdit->text());
+    in.ParamByName(QStringLiteral("iid")).setValue(iid);
+    in.ExecSQL();
+    ReopenAt(kh, iid, [this] { SearchCustomers(); });
+}
+
+void TMasterTab::BitBtn29Click() {
+    TQuery &sp = DM().qsp;
+    if (!sp.Active() || sp.IsEmpty())
+        return;
+    TMasterEditForm form(TMasterEditForm::Kind::Product, this);
+    form.Load(sp.FieldByName(QStringLiteral("spmc")).AsString(), sp.FieldByName(QStringLiteral("pyzjh")).AsString(),
+              sp.FieldByName(QStringLiteral("dj")).AsString());
+    if (Modal::Exec(form) != QDialog::Accepted)
+        return;
+    const int iid = sp.FieldByName(QStringLiteral("iid")).AsInteger();
+    TQuery &in = DM().qin;
+    in.Close();
+    in.SQL.Clear();
+    in.SQL.Add(QStringLiteral("update app_spxxb set spmc= :spmc,pyzjh= :pyzjh,dj= :dj where iid= :iid "));
+    in.ParamByName(QStringLiteral("spmc")).setValue(form.NameEdit->text());
+    in.ParamByName(QStringLiteral("pyzjh")).setValue(form.InitialsEdit->text());
+    in.ParamByName(QStringLiteral("dj")).setValue(form.Price());
+    in.ParamByName(QStringLiteral("iid")).setValue(iid);
+    in.ExecSQL();
+    ReopenAt(sp, iid, [this] { SearchProducts(); });
+}
+
+void TMasterTab::ReopenAt(TQuery &query, int iid, const std::function<void()> &reopen) {
+    reopen();
+    // The changed row stays the selected one.
+    for (int row = 0; row < query.RecordCount(); ++row) {
+        query.SetRecNo(row);
+        if (query.FieldByName(QStringLiteral("iid")).AsInteger() == iid)
+            return;
+    }
+    if (query.RecordCount() > 0)
+        query.SetRecNo(0);
 }
 
 void TMasterTab::Reopen(TQuery &query, const QString &statement) {
@@ -196,6 +327,7 @@ void TMasterTab::BitBtn22Click() {
     Edit42->clear();
     Edit43->clear();
     Edit41->setFocus();
+    ClearSearch(Edit50);
     Reopen(DM().qkh, kCustomers);
 }
 
@@ -207,6 +339,11 @@ void TMasterTab::BitBtn24Click() {
     if (Edit45->text().isEmpty())
         Edit45->setText(QStringLiteral("0"));
     const double price = NumText::StrToFloat(Edit45->text());
+    if (price < 0) {
+        Msg::ShowMessage(QStringLiteral("单价不能小于零！"));
+        Edit45->setFocus();
+        Abort();
+    }
     TQuery &in = DM().qin;
     in.Close();
     in.SQL.Clear();
@@ -218,11 +355,12 @@ void TMasterTab::BitBtn24Click() {
     Edit44->clear();
     Edit45->clear();
     Edit44->setFocus();
+    ClearSearch(Edit51);
     Reopen(DM().qsp, kProducts);
 }
 
 void TMasterTab::DeleteCurrent(TQuery &query, const QString &table, const QString &what, const QString &nameField,
-                               const QString &reopen) {
+                               const std::function<void()> &reopen) {
     if (!query.Active() || query.IsEmpty())
         return;
     if (!Msg::Ask(QStringLiteral("您确定要删除%1为：%2记录吗？").arg(what, query.FieldByName(nameField).AsString())))
@@ -233,16 +371,16 @@ void TMasterTab::DeleteCurrent(TQuery &query, const QString &table, const QStrin
     up.SQL.Add(QStringLiteral("delete from %1 where iid= :iid ").arg(table));
     up.ParamByName(QStringLiteral("iid")).setValue(query.FieldByName(QStringLiteral("iid")).AsInteger());
     up.ExecSQL();
-    Reopen(query, reopen);
+    reopen();
 }
 
 void TMasterTab::BitBtn23Click() {
     DeleteCurrent(DM().qkh, QStringLiteral("app_khxxb"), QStringLiteral("客户姓名"), QStringLiteral("khxm"),
-                  kCustomers);
+                  [this] { SearchCustomers(); });
 }
 
 void TMasterTab::BitBtn25Click() {
-    DeleteCurrent(DM().qsp, QStringLiteral("app_spxxb"), QStringLiteral("商品名称"), QStringLiteral("spmc"), kProducts);
+    DeleteCurrent(DM().qsp, QStringLiteral("app_spxxb"), QStringLiteral("商品名称"), QStringLiteral("spmc"), [this] { SearchProducts(); });
 }
 
 void TMasterTab::SpeedButton17Click() {
@@ -280,6 +418,7 @@ void TMasterTab::SpeedButton17Click() {
     zg.FieldByName(QStringLiteral("bz")).SetAsString(ComboBox3->currentText());
     zg.FieldByName(QStringLiteral("mm")).SetAsString(Passwords::Hash(Edit49->text()));
     zg.Post();
+    ClearSearch(Edit52);
     Reopen(zg, kEmployees);
     Edit46->clear();
     Edit47->clear();
@@ -309,7 +448,7 @@ void TMasterTab::SpeedButton18Click() {
     up.SQL.Add(QStringLiteral("delete from zgxxb where zgxm= :zgxm "));
     up.ParamByName(QStringLiteral("zgxm")).setValue(name);
     up.ExecSQL();
-    Reopen(zg, kEmployees);
+    SearchEmployees();
 }
 
 void TMasterTab::RefuseLockOut(const QString &name) {

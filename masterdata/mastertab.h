@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -27,6 +29,11 @@ public:
     void BitBtn23Click();      // delete the selected customer
     void BitBtn24Click();      // save a product
     void BitBtn25Click();      // delete the selected product
+    void BitBtn28Click();      // change the selected customer
+    void BitBtn29Click();      // change the selected product
+    void SearchCustomers();    // the customer list by the search box
+    void SearchProducts();     // the product list by the search box
+    void SearchEmployees();    // the employee list by the search box
     void SpeedButton17Click(); // add an employee
     void SpeedButton18Click(); // delete the selected employee
     void SpeedButton25Click(); // change the selected employee's password
@@ -48,6 +55,11 @@ public:
     QPushButton *BitBtn23 = nullptr;
     QPushButton *BitBtn24 = nullptr;
     QPushButton *BitBtn25 = nullptr;
+    QPushButton *BitBtn28 = nullptr; // 修改 a customer
+    QPushButton *BitBtn29 = nullptr; // 修改 a product
+    TEdit *Edit50 = nullptr;         // search the customers
+    TEdit *Edit51 = nullptr;         // search the products
+    TEdit *Edit52 = nullptr;         // search the employees
     QPushButton *SpeedButton17 = nullptr;
     QPushButton *SpeedButton18 = nullptr;
     QPushButton *SpeedButton25 = nullptr;
@@ -56,12 +68,16 @@ public:
     TDBGrid *DBGrid4 = nullptr;
 
 private:
+    void Search(TQuery &query, const QString &all, const QString &matching, const QStringList &params,
+                const QString &typed);
+    void ReopenAt(TQuery &query, int iid, const std::function<void()> &reopen);
+    static void ClearSearch(TEdit *box);
     // Refuses (message and stop) a delete by name that would take the super
     // user, the operator at work or the last employee with it.
     void RefuseLockOut(const QString &name);
     void Reopen(TQuery &query, const QString &statement);
     void DeleteCurrent(TQuery &query, const QString &table, const QString &what, const QString &nameField,
-                       const QString &reopen);
+                       const std::function<void()> &reopen);
 
     TDemoDM *m_dm = nullptr;
     TFormmmxg *m_password = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -83,4 +84,13 @@ void MainWindowFixture::QueueLogin(const QString &number, const QString &passwor
 
 void MainWindowFixture::select(QWidget *page) {
     form->pg1->setCurrentWidget(page);
+}
+
+void TypeText(QWidget *widget, const QString &text) {
+    for (const QChar c : text) {
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &down);
+        QApplication::sendEvent(widget, &up);
+    }
 }

@@ -52,6 +52,10 @@ struct MainWindowFixture {
     std::unique_ptr<TFormdl> dl;
 };
 
+// Types text into a widget as the keyboard (or an input method) delivers
+// it: one key event per character, Chinese included.
+void TypeText(QWidget *widget, const QString &text);
+
 // Works the next modal dialog of a type once it is shown by a real, modal
 // exec (no scripted seam): `act` runs on it from the dialog's own event loop.
 template <typename Dialog> void WhenShown(QObject *context, std::function<void(Dialog &)> act) {

@@ -1,6 +1,7 @@
 #include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
+#include "masterdata/masteredit.h"
 #include "masterdata/mastertab.h"
 #include "shell/controls.h"
 #include "shell/formmain.h"
@@ -8,8 +9,8 @@
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/operator.h"
-#include "shell/passwords.h"
 #include "shell/modal.h"
+#include "shell/passwords.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -38,6 +39,12 @@ private slots:
     void deletingNeverLocksTheShopOut_data();
     void deletingNeverLocksTheShopOut();
     void passwordButton();
+    void customerChangedInPlace();
+    void initialsFollowTheNameUnlessSetByHand_data();
+    void initialsFollowTheNameUnlessSetByHand();
+    void negativePricesAreRefused();
+    void listsFollowTheirSearchBoxes_data();
+    void listsFollowTheirSearchBoxes();
 
 private:
     TMasterTab &tab() { return *m_f->form->TabSheet3; }
@@ -52,6 +59,150 @@ void TestMasterData::init() {
     m_f->form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_f->form.get()));
     m_f->select(m_f->form->TabSheet3);
+}
+
+void TestMasterData::customerChangedInPlace() {
+    QSqlQuery q(m_f->dm->democnn.Database());
+    QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('张三', 'zs', '139', '北京路')")));
+    QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('李四', 'ls', '138', '上海路')")));
+    m_f->select(m_f->form->TabSheet1);
+    m_f->select(m_f->form->TabSheet3);
+    // A double click on 李四 opens the real form; a new name and telephone.
+    Modal::SetScripted(false);
+    QString shownName;
+    WhenShown<TMasterEditForm>(this, [&shownName](TMasterEditForm &form) {
+        shownName = form.NameEdit->text();
+        form.NameEdit->selectAll();
+        TypeText(form.NameEdit, QStringLiteral("李思思"));
+        form.PhoneEdit->setText(QStringLiteral("13800009999"));
+        QTest::mouseClick(form.OkButton, Qt::LeftButton);
+    });
+    TDBGrid *grid = tab().DBGrid2;
+    const QRect cell = grid->visualRect(grid->model()->index(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(shownName, QStringLiteral("李四"));
+    QCOMPARE(column(QStringLiteral("select khxm || '|' || pyzjh || '|' || lxdh || '|' || khdz from app_khxxb "
+                                   "order by iid")),
+             (QStringList{QStringLiteral("张三|zs|139|北京路"), QStringLiteral("李思思|lss|13800009999|上海路")}));
+    QCOMPARE(m_f->dm->qkh.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("李思思")); // still selected
+    QVERIFY(Msg::TakeShown().isEmpty());
+}
+
+void TestMasterData::initialsFollowTheNameUnlessSetByHand_data() {
+    QTest::addColumn<QString>("stored");   // the initials the row has
+    QTest::addColumn<QString>("byHand");   // typed into the initials field; empty: untouched
+    QTest::addColumn<QString>("expected"); // after the name became 长城宽带
+    QTest::newRow("follow the name") << "kd"
+                                     << ""
+                                     << "zckd";
+    QTest::newRow("typed by hand now") << "kd"
+                                       << "cckd"
+                                       << "cckd";
+    QTest::newRow("corrected by hand before") << "kt"
+                                              << ""
+                                              << "kt";
+}
+
+void TestMasterData::initialsFollowTheNameUnlessSetByHand() {
+    QFETCH(QString, stored);
+    QFETCH(QString, byHand);
+    QFETCH(QString, expected);
+    QSqlQuery q(m_f->dm->democnn.Database());
+    // 空调: the initials of its name are kd; people say kt.
+    QVERIFY(q.exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('空调', '%1', 2999)").arg(stored)));
+    m_f->select(m_f->form->TabSheet1);
+    m_f->select(m_f->form->TabSheet3);
+    Modal::Queue([&](QDialog &dialog) {
+        auto &form = static_cast<TMasterEditForm &>(dialog);
+        QCOMPARE(form.PriceEdit->text(), QStringLiteral("2999"));
+        if (!byHand.isEmpty()) {
+            form.InitialsEdit->selectAll();
+            QTest::keyClicks(form.InitialsEdit, byHand);
+        }
+        form.NameEdit->selectAll();
+        TypeText(form.NameEdit, QStringLiteral("长城宽带"));
+        QTest::mouseClick(form.OkButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(tab().BitBtn29, Qt::LeftButton);
+    QCOMPARE(column(QStringLiteral("select spmc || '|' || pyzjh || '|' || dj from app_spxxb")),
+             QStringList{QStringLiteral("长城宽带|%1|2999.0").arg(expected)});
+}
+
+void TestMasterData::negativePricesAreRefused() {
+    tab().Edit44->setText(QStringLiteral("退货"));
+    tab().Edit45->setText(QStringLiteral("-5"));
+    QTest::mouseClick(tab().BitBtn24, Qt::LeftButton);
+    QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("单价不能小于零！"));
+    QVERIFY(column(QStringLiteral("select spmc from app_spxxb")).isEmpty());
+    QCOMPARE(tab().Edit45->text(), QStringLiteral("-5")); // kept for correction
+
+    QSqlQuery(m_f->dm->democnn.Database()).exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('冰箱', 'bx', 1999)"));
+    m_f->select(m_f->form->TabSheet1);
+    m_f->select(m_f->form->TabSheet3);
+    Modal::Queue([](QDialog &dialog) {
+        auto &form = static_cast<TMasterEditForm &>(dialog);
+        form.PriceEdit->setText(QStringLiteral("-1999"));
+        QTest::mouseClick(form.OkButton, Qt::LeftButton);
+        QVERIFY(form.isVisible()); // stays open for a correction
+        QTest::mouseClick(form.CancelButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(tab().BitBtn29, Qt::LeftButton);
+    shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("单价不能小于零！"));
+    QCOMPARE(column(QStringLiteral("select dj from app_spxxb")).value(0).toDouble(), 1999.0);
+}
+
+void TestMasterData::listsFollowTheirSearchBoxes_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("customers by initials") << "customers"
+                                           << "zs" << QStringList{"张三", "张山"};
+    QTest::newRow("customers by name") << "customers"
+                                       << "李" << QStringList{"李四"};
+    QTest::newRow("products by initials") << "products"
+                                          << "BX" << QStringList{"冰箱"};
+    QTest::newRow("employees by number") << "employees"
+                                         << "00" << QStringList{"管理员", "王丽", "张伟", "李娜"};
+    QTest::newRow("employees by name") << "employees"
+                                       << "张" << QStringList{"张伟"};
+    QTest::newRow("nothing matches") << "customers"
+                                     << "qq" << QStringList{};
+}
+
+void TestMasterData::listsFollowTheirSearchBoxes() {
+    QFETCH(QString, list);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QSqlQuery q(m_f->dm->democnn.Database());
+    for (const char *c : {"('张三', 'zs')", "('李四', 'ls')", "('张山', 'zs')"})
+        QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values %1").arg(QString::fromUtf8(c))));
+    QVERIFY(q.exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('冰箱', 'bx', 1), ('空调', 'kd', 2)")));
+    m_f->select(m_f->form->TabSheet1);
+    m_f->select(m_f->form->TabSheet3);
+    TEdit *box = list == QLatin1String("customers") ? tab().Edit50 : list == QLatin1String("products") ? tab().Edit51
+                                                                                                       : tab().Edit52;
+    TDBGrid *grid = list == QLatin1String("customers") ? tab().DBGrid2 : list == QLatin1String("products") ? tab().DBGrid3
+                                                                                                           : tab().DBGrid4;
+    box->setFocus();
+    TypeText(box, typed);
+    QStringList names;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        names << grid->model()->index(r, 0).data().toString();
+    QCOMPARE(names, shown);
+    // Cleared, the whole list again; and every visit of the tab starts whole.
+    box->clear();
+    const int all = list == QLatin1String("customers") ? 3 : list == QLatin1String("products") ? 2 : 4;
+    QCOMPARE(grid->model()->rowCount(), all);
+    TypeText(box, typed);
+    m_f->select(m_f->form->TabSheet1);
+    m_f->select(m_f->form->TabSheet3);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(grid->model()->rowCount(), all);
 }
 
 QStringList TestMasterData::column(const QString &sql) {
