@@ -402,8 +402,22 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
     DirectoryListBox1->setHeaderHidden(true);
     for (int c = 1; c < 4; ++c)
         DirectoryListBox1->hideColumn(c);
+    // Deep folders stay readable in the narrow list: small steps in, and the
+    // names scroll sideways instead of being cut.
+    DirectoryListBox1->setIndentation(10);
+    DirectoryListBox1->header()->setStretchLastSection(false);
+    DirectoryListBox1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    DirectoryListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The folder list fills as the folders are read: the chosen one is
+    // brought into view once its part of the tree is there.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QModelIndex current = DirectoryListBox1->currentIndex();
+        if (current.isValid())
+            DirectoryListBox1->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    });
     m_files = new QFileSystemModel(this);
-    m_files->setFilter(QDir::Files);
+    // Files only: the folders are the list on the left.
+    m_files->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     m_files->setNameFilters({QStringLiteral("*.mdb")});
     m_files->setNameFilterDisables(false);
     FileListBox1 = new QListView(this);
@@ -452,7 +466,7 @@ void Tqdljfm::SetFolder(const QString &folder) {
     const QModelIndex index = m_dirs->index(folder);
     if (index.isValid()) {
         DirectoryListBox1->setCurrentIndex(index);
-        DirectoryListBox1->scrollTo(index);
+        DirectoryListBox1->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
     FileListBox1->setRootIndex(m_files->setRootPath(folder));
     QDir::setCurrent(folder);

@@ -4,20 +4,16 @@
 #include "data/dbgrid.h"
 #include "data/query.h"
 #include "query/xlswriter.h"
+#include "shell/desktop.h"
 #include "shell/errors.h"
 #include "shell/filedialogs.h"
 #include "shell/messages.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <QMimeDatabase>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QUrl>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -25,21 +21,8 @@
 namespace Export {
 namespace {
 
-// Whether the desktop knows a program for the file's type: without one,
-// opening it would silently do nothing.
-bool desktopCanOpen(const QString &file) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
-        return false;
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QMimeDatabase().mimeTypeForFile(file).name()});
-    return query.waitForFinished(3000) && !query.readAllStandardOutput().trimmed().isEmpty();
-}
-
 std::function<bool(const QString &)> &openAction() {
-    static std::function<bool(const QString &)> open = [](const QString &file) {
-        return desktopCanOpen(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    };
+    static std::function<bool(const QString &)> open = [](const QString &file) { return Desktop::Open(file); };
     return open;
 }
 

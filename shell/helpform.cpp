@@ -4,18 +4,18 @@
 #include "data/database.h"
 #include "printing/report/template.h"
 #include "shell/app.h"
+#include "shell/desktop.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
 #include "shell/look.h"
+#include "shell/messages.h"
 #include "shell/settings.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 TFormHelp::TFormHelp(QWidget *parent) : QDialog(parent) {
@@ -62,5 +62,7 @@ QString TFormHelp::ManualPath() {
 void TFormHelp::OpenManual() {
     if (!QFileInfo::exists(ManualPath()))
         throw Exception(QStringLiteral("使用说明书没有找到：%1").arg(QDir::toNativeSeparators(ManualPath())));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ManualPath()));
+    if (!Desktop::Open(ManualPath()))
+        Msg::ShowMessage(QStringLiteral("无法打开使用说明书：没有找到能打开网页的浏览器。\n说明书在：%1")
+                             .arg(QDir::toNativeSeparators(ManualPath())));
 }

@@ -18,7 +18,9 @@
 #include <QInputDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QListView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -43,6 +45,7 @@ private slots:
     void restoreRoundTrip();
     void restoreRefusesOtherFiles();
     void chooserWritesTheFolder();
+    void chooserShowsTheChosenFolderAndItsFiles();
     void generationsAreKept();
     void backupHasEveryCommittedSlip();
     void bareFolderNameCountsFromTheProgram();
@@ -283,6 +286,28 @@ void TestBackup::chooserWritesTheFolder() {
     QTest::mouseClick(chooser.BitBtn2, Qt::LeftButton);
     QCOMPARE(m_form->Edit1->text(), place);
     QCOMPARE(chooser.result(), int(QDialog::Accepted));
+}
+
+void TestBackup::chooserShowsTheChosenFolderAndItsFiles() {
+    // A folder five levels down, with a backup, another file and a subfolder in it.
+    const QString deep = m_folder->Path(QStringLiteral("店里/备份/二〇二六年/十二月/每日"));
+    QVERIFY(QDir().mkpath(deep + QStringLiteral("/旧的")));
+    m_folder->WriteFile(QStringLiteral("店里/备份/二〇二六年/十二月/每日/qvnDemo.mdb"), "x");
+    m_folder->WriteFile(QStringLiteral("店里/备份/二〇二六年/十二月/每日/说明.txt"), "x");
+    m_form->Edit1->setText(deep);
+    Tqdljfm chooser(m_form->Edit1, m_form.get());
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    QTreeView *tree = chooser.DirectoryListBox1;
+    QCOMPARE(chooser.CurrentFolder(), deep);
+    // In view, and its whole name readable (the list scrolls sideways for it).
+    QTRY_VERIFY(tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+    QTRY_VERIFY(tree->columnWidth(0) >= tree->visualRect(tree->currentIndex()).right() -
+                                            tree->visualRect(tree->currentIndex()).left());
+    // The file list: the database files only, no folders.
+    QListView *files = chooser.FileListBox1;
+    QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 1);
+    QCOMPARE(files->model()->index(0, 0, files->rootIndex()).data().toString(), QStringLiteral("qvnDemo.mdb"));
 }
 
 void TestBackup::generationsAreKept() {

@@ -4,6 +4,7 @@
 #include "masterdata/mastertab.h"
 #include "query/querytab.h"
 #include "shell/app.h"
+#include "shell/desktop.h"
 #include "shell/formmain.h"
 #include "shell/helpform.h"
 #include "shell/look.h"
@@ -210,6 +211,22 @@ void TestFormmain::fourthTabOpensHelpAndBackup() {
     const QList<Msg::Shown> shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.startsWith(QStringLiteral("使用说明书没有找到")));
+    // With the manual there but no browser to show it: said so, with where it is.
+    QVERIFY(QDir().mkpath(f.folder.Path(QStringLiteral("manual"))));
+    f.folder.WriteFile(QStringLiteral("manual/index.html"), "<html></html>");
+    QStringList asked;
+    Desktop::SetOpener([&asked](const QString &file) {
+        asked << file;
+        return false;
+    });
+    QTest::mouseClick(help.ManualButton, Qt::LeftButton);
+    Desktop::SetOpener([](const QString &) { return true; });
+    QCOMPARE(asked, QStringList{help.ManualPath()});
+    const QList<Msg::Shown> noBrowser = Msg::TakeShown();
+    QCOMPARE(noBrowser.size(), 1);
+    QVERIFY2(noBrowser[0].text.startsWith(QStringLiteral("无法打开使用说明书")) &&
+                 noBrowser[0].text.contains(QDir::toNativeSeparators(help.ManualPath())),
+             qPrintable(noBrowser[0].text));
 }
 
 QTEST_MAIN(TestFormmain)
