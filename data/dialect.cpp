@@ -1,10 +1,14 @@
 #include "data/dialect.h"
 
 #include "text/datetext.h"
+#include "text/hzspell.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlDriver>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 std::unique_ptr<SqlDialect> SqlDialect::Create(const QString &driverName) {
     if (driverName == QLatin1String("QSQLITE"))
@@ -28,6 +32,10 @@ bool SqlDialect::ReadDateTime(const QVariant &stored, QDateTime *value) const {
 }
 
 void SqlDialect::Prepare(const QSqlDatabase &) const {}
+
+QString SqlDialect::InitialsMatchCondition(const QString &, const QString &) const {
+    return QString();
+}
 
 QString SqlDialect::CountStatement(const QString &sql) const {
     return QStringLiteral("select count(*) from (\n%1\n) kelvaro_counted").arg(sql);
@@ -66,7 +74,36 @@ void SqliteDialect::Prepare(const QSqlDatabase &db) const {
     q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
+namespace {
+
+// kelvaro_initials_match(typed, name): InitialsMatchAnyReading in the engine,
+// so a look-up's second try reads no row it does not return.
+void initialsMatch(sqlite3_context *context, int, sqlite3_value **argv) {
+    const auto *typed = static_cast<const QChar *>(sqlite3_value_text16(argv[0]));
+    const int typedBytes = sqlite3_value_bytes16(argv[0]);
+    const auto *name = static_cast<const QChar *>(sqlite3_value_text16(argv[1]));
+    const int nameBytes = sqlite3_value_bytes16(argv[1]);
+    if (!typed || !name) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    sqlite3_result_int(context, InitialsMatchAnyReading(QString::fromRawData(typed, typedBytes / 2),
+                                                        QString::fromRawData(name, nameBytes / 2)));
+}
+
+} // namespace
+
+QString SqliteDialect::InitialsMatchCondition(const QString &param, const QString &column) const {
+    return QStringLiteral("kelvaro_initials_match(%1, %2)").arg(param, column);
+}
+
 void SqliteDialect::Learn(QSqlDatabase &db) {
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+            sqlite3_create_function_v2(connection, "kelvaro_initials_match", 2,
+                                       SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, initialsMatch, nullptr,
+                                       nullptr, nullptr);
     m_dateTimeColumns.clear();
     const QStringList tables = db.tables();
     for (const QString &table : tables) {

@@ -40,6 +40,11 @@ public:
     virtual bool IsMissingTable(const QSqlError &error) const = 0;
     // Starts a transaction that will write.
     virtual QString BeginStatement() const { return QStringLiteral("BEGIN"); }
+    // A condition that is true for the rows whose `column` matches the
+    // initials in parameter `param` by any reading (InitialsMatchAnyReading),
+    // evaluated by the engine; empty when the engine cannot, and the rows
+    // are then matched by the program.
+    virtual QString InitialsMatchCondition(const QString &param, const QString &column) const;
 };
 
 // SQLite: date-times are text "yyyy-MM-dd HH:mm:ss", so comparing them is
@@ -59,6 +64,8 @@ public:
     // The write lock is taken at the start, so a busy database is waited
     // for there instead of failing half way.
     QString BeginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // The matcher runs inside the engine as a function of each connection.
+    QString InitialsMatchCondition(const QString &param, const QString &column) const override;
     // How long a statement waits for another program's lock (5 s; tests
     // shorten it). Applies to connections opened afterwards.
     static int BusyTimeoutMs();

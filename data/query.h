@@ -118,6 +118,7 @@ public:
     void EnableControls();
 
     void DetachConnection();
+    TConnection &Connection() const { return *m_connection; }
 
 signals:
     void Opened();

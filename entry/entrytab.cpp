@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/demodm.h"
+#include "entry/lookup.h"
 #include "entry/pickdate.h"
 #include "entry/pickers.h"
 #include "shell/clock.h"
@@ -612,7 +613,12 @@ void TEntryTab::BitBtn6Click() {
         SetText(2, phone);
         SetText(3, address);
     };
-    const int rows = q.RecordCount();
+    int rows = q.RecordCount();
+    // Nothing by the stored initials: the initials people say may use
+    // another reading of a character (曾 zeng for ceng).
+    if (rows == 0)
+        rows = OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), Text(1),
+                                QStringLiteral("order by khxm"));
     if (rows == 1) {
         fill();
     } else if (rows > 1) {
@@ -633,7 +639,8 @@ void TEntryTab::ProductLookup(int line) {
     q.ParamByName(QStringLiteral("spmc")).setValue(pattern);
     q.ParamByName(QStringLiteral("pyzjh")).setValue(pattern);
     q.Open();
-    if (q.IsEmpty()) {
+    if (q.IsEmpty() && OpenByAnyReading(q, QStringLiteral("app_spxxb"), QStringLiteral("spmc"),
+                                        Text(productField(line)), QStringLiteral("order by spmc")) == 0) {
         Msg::ShowMessage(QStringLiteral("没有您需要查询的数据！"));
         q.Close();
         Abort();

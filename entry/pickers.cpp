@@ -1,5 +1,7 @@
 #include "entry/pickers.h"
 
+#include "entry/lookup.h"
+
 #include "data/dbgrid.h"
 #include "data/query.h"
 #include "shell/controls.h"
@@ -113,6 +115,8 @@ void TPickerForm::BitBtn1Click() {
     q.ParamByName(m_nameParam).setValue(pattern);
     q.ParamByName(QStringLiteral("pyzjh")).setValue(pattern);
     q.Open();
+    if (q.IsEmpty())
+        OpenByAnyReading(q, m_table, m_nameParam, Edit1->text(), m_order);
 }
 
 TFormdckhxx::TFormdckhxx(TDataSource &qdckh_s, QWidget *parent)
@@ -124,6 +128,8 @@ TFormdckhxx::TFormdckhxx(TDataSource &qdckh_s, QWidget *parent)
                    {QStringLiteral("bz"), QStringLiteral("备注"), 80}},
                   QStringLiteral("select * from app_khxxb where khxm like :khxm or pyzjh like :pyzjh order by khxm "),
                   QStringLiteral("khxm"), parent) {
+    m_table = QStringLiteral("app_khxxb");
+    m_order = QStringLiteral("order by khxm ");
     resize(617, 517);
 }
 
@@ -134,5 +140,6 @@ TFormdcspxx::TFormdcspxx(TDataSource &qdcsp_s, QWidget *parent)
                    {QStringLiteral("dj"), QStringLiteral("实价"), 80}},
                   QStringLiteral("select * from app_spxxb where spmc like :spmc or pyzjh like :pyzjh "),
                   QStringLiteral("spmc"), parent) {
+    m_table = QStringLiteral("app_spxxb"); // the search lists in the database's order
     setFixedSize(606, 489);
 }

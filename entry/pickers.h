@@ -41,6 +41,9 @@ protected:
                 QString searchStatement, QString nameParam, QWidget *parent);
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // For the search's second try by any reading: the list and its order.
+    QString m_table;
+    QString m_order;
 
 private:
     void ChooseIfRows();

@@ -1,5 +1,6 @@
 #include "masterdata/mastertab.h"
 
+#include "entry/lookup.h"
 #include "masterdata/masteredit.h"
 
 #include "data/dbgrid.h"
@@ -227,16 +228,24 @@ void TMasterTab::Search(TQuery &query, const QString &all, const QString &matchi
     query.Open();
 }
 
+void TMasterTab::SearchByAnyReading(TQuery &query, const QString &table, const QString &nameColumn,
+                                    const QString &typed) {
+    if (query.IsEmpty())
+        OpenByAnyReading(query, table, nameColumn, typed, QStringLiteral("order by iid "));
+}
+
 void TMasterTab::SearchCustomers() {
     Search(DM().qkh, kCustomers,
            QStringLiteral("select * from app_khxxb where khxm like :khxm or pyzjh like :pyzjh order by iid "),
            {QStringLiteral("khxm"), QStringLiteral("pyzjh")}, Edit50->text());
+    SearchByAnyReading(DM().qkh, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), Edit50->text());
 }
 
 void TMasterTab::SearchProducts() {
     Search(DM().qsp, kProducts,
            QStringLiteral("select * from app_spxxb where spmc like :spmc or pyzjh like :pyzjh order by iid "),
            {QStringLiteral("spmc"), QStringLiteral("pyzjh")}, Edit51->text());
+    SearchByAnyReading(DM().qsp, QStringLiteral("app_spxxb"), QStringLiteral("spmc"), Edit51->text());
 }
 
 void TMasterTab::SearchEmployees() {

@@ -71,6 +71,9 @@ private:
     void Search(TQuery &query, const QString &all, const QString &matching, const QStringList &params,
                 const QString &typed);
     void ReopenAt(TQuery &query, int iid, const std::function<void()> &reopen);
+    // An empty search result tried again by the initials of any reading.
+    static void SearchByAnyReading(TQuery &query, const QString &table, const QString &nameColumn,
+                                   const QString &typed);
     static void ClearSearch(TEdit *box);
     // Refuses (message and stop) a delete by name that would take the super
     // user, the operator at work or the last employee with it.

@@ -23,6 +23,11 @@ private slots:
     void everyGb2312HanziHasALetter();
     void wholeTextAgreesWithOneCharacter();
     void textThroughGbk();
+    void anyReading_data();
+    void anyReading();
+    void initialsText_data();
+    void initialsText();
+    void anyReadingIncludesTheStoredInitials();
 };
 
 void TestHzSpell::initials_data() {
@@ -174,6 +179,78 @@ void TestHzSpell::textThroughGbk() {
     QCOMPARE(PinyinInitials(QStringLiteral("客😀户")), QStringLiteral("kh"));
     QCOMPARE(PinyinInitials(QStringLiteral("Café 张")), QStringLiteral("Cafz"));
     QCOMPARE(PinyinInitials(QStringLiteral("A?")), QStringLiteral("A?"));
+}
+
+void TestHzSpell::anyReading_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    // The readings people say, and the ones the stored initials took.
+    QTest::newRow("曾伟 as zw") << "zw" << QStringLiteral("曾伟") << true;
+    QTest::newRow("曾伟 as cw") << "cw" << QStringLiteral("曾伟") << true;
+    QTest::newRow("覃 as q") << "q" << QStringLiteral("覃") << true;
+    QTest::newRow("覃 as t") << "t" << QStringLiteral("覃") << true;
+    QTest::newRow("空调 as kt") << "kt" << QStringLiteral("空调") << true;
+    QTest::newRow("空调 as kd") << "kd" << QStringLiteral("空调") << true;
+    QTest::newRow("自行车 as zxc") << "zxc" << QStringLiteral("自行车") << true;
+    QTest::newRow("自行车 as zhc") << "zhc" << QStringLiteral("自行车") << true;
+    QTest::newRow("番茄酱 as fqj") << "fqj" << QStringLiteral("番茄酱") << true;
+    QTest::newRow("弹簧 as th") << "th" << QStringLiteral("弹簧") << true;
+    QTest::newRow("长城 as cc") << "cc" << QStringLiteral("长城") << true;
+    QTest::newRow("重庆 as cq") << "cq" << QStringLiteral("重庆") << true;
+    QTest::newRow("单 as the surname s") << "sl" << QStringLiteral("单磊") << true;
+    QTest::newRow("解 as the surname x") << "xm" << QStringLiteral("解敏") << true;
+    QTest::newRow("four polyphones, one way") << "cxct" << QStringLiteral("长行重调") << true;
+    QTest::newRow("four polyphones, another") << "zhzd" << QStringLiteral("长行重调") << true;
+    QTest::newRow("four polyphones, mixed") << "zxcd" << QStringLiteral("长行重调") << true;
+    QTest::newRow("a prefix") << "k" << QStringLiteral("空调") << true;
+    QTest::newRow("not a reading") << "zq" << QStringLiteral("曾伟") << false;
+    QTest::newRow("Latin and digits as themselves, any case") << "tcl55C" << QStringLiteral("TCL 55寸电视") << true;
+    QTest::newRow("a digit is not a letter") << "tcl5s" << QStringLiteral("TCL 55寸电视") << false;
+    QTest::newRow("full-width letters") << "ab" << QStringLiteral("ＡＢ牌") << true;
+    QTest::newRow("circled number as its digit") << "1h" << QStringLiteral("①号") << true;
+    QTest::newRow("punctuation without an initial is skipped") << "bj" << QStringLiteral("北，京") << true;
+    QTest::newRow("a character without a reading is skipped") << "bj" << QStringLiteral("北【京】") << true;
+    QTest::newRow("longer than the name") << "zwx" << QStringLiteral("曾伟") << false;
+    QTest::newRow("empty prefix") << "" << QStringLiteral("曾伟") << true;
+    QTest::newRow("empty name") << "z" << QString() << false;
+}
+
+void TestHzSpell::anyReading() {
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(InitialsMatchAnyReading(typed, name), matches);
+}
+
+void TestHzSpell::initialsText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("letters and digits") << "zw2" << true;
+    QTest::newRow("kept punctuation") << "(bj)" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a wildcard") << "z%" << false;
+    QTest::newRow("the other wildcard") << "z_w" << false;
+    QTest::newRow("Chinese") << QStringLiteral("曾") << false;
+    QTest::newRow("a blank") << "z w" << false;
+}
+
+void TestHzSpell::initialsText() {
+    QFETCH(QString, typed);
+    QFETCH(bool, usable);
+    QCOMPARE(IsInitialsText(typed), usable);
+}
+
+void TestHzSpell::anyReadingIncludesTheStoredInitials() {
+    // Whatever a name's stored initials are, the name is found by them.
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char bytes[] = {char(lead), char(trail), char(0xD5), char(0xC5)}; // the code, then 张
+            const QString name = Gbk::Decode(QByteArray(bytes, 4));
+            const QString stored = PinyinInitials(name);
+            if (!stored.isEmpty() && !InitialsMatchAnyReading(stored, name))
+                QFAIL(qPrintable(name + QLatin1Char(' ') + stored));
+        }
 }
 
 QTEST_GUILESS_MAIN(TestHzSpell)

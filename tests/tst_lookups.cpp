@@ -12,6 +12,7 @@
 #include "shell/messages.h"
 #include "shell/modal.h"
 #include "testsupport.h"
+#include "text/hzspell.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -38,6 +39,9 @@ private slots:
     void pickerShowsItsColumnsAndStartsOnTheGrid();
     void pickerSearchAgainAndEmptyChoice();
 
+    void lookupByAnyReading_data();
+    void lookupByAnyReading();
+    void pickerSearchByAnyReading();
     void datePickerSteps_data();
     void datePickerSteps();
     void datePickerWritesTheSlipDate_data();
@@ -258,6 +262,82 @@ void TestLookups::pickerSearchAgainAndEmptyChoice() {
     QCOMPARE(tab().Text(1), QString());
     QCOMPARE(tab().Text(2), QString());
     QVERIFY(Msg::TakeShown().isEmpty());
+}
+
+void TestLookups::lookupByAnyReading_data() {
+    QTest::addColumn<QString>("field"); // customer or product
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Pick>("pick");
+    QTest::addColumn<QString>("filled"); // name|telephone (customer) or name|price (product)
+    QTest::addColumn<bool>("notFound");  // the described message
+    QTest::newRow("曾伟 by zw, the way people say it") << "customer" << "zw" << Pick::None
+                                                     << QStringLiteral("曾伟|555") << false;
+    QTest::newRow("曾伟 by cw, as stored") << "customer" << "cw" << Pick::None << QStringLiteral("曾伟|555") << false;
+    // Listed by name in the engine's order: 覃敏, 覃明.
+    QTest::newRow("覃 by q: two of them, in the picker") << "customer" << "qm" << Pick::DownEnter
+                                                       << QStringLiteral("覃明|666") << false;
+    QTest::newRow("no reading fits: a new customer")
+        << "customer" << "xyz" << Pick::None << QStringLiteral("xyz|") << false;
+    QTest::newRow("空调 by kt") << "product" << "kt" << Pick::None << QStringLiteral("空调|2999") << false;
+    QTest::newRow("自行车 by zxc") << "product" << "zxc" << Pick::None << QStringLiteral("自行车|399") << false;
+    QTest::newRow("a stored initial still wins: 空调 by kd") << "product" << "kd" << Pick::None
+                                                             << QStringLiteral("空调|2999") << false;
+    QTest::newRow("no reading fits a product") << "product" << "qq" << Pick::None << QStringLiteral("qq|") << true;
+}
+
+void TestLookups::lookupByAnyReading() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(Pick, pick);
+    QFETCH(QString, filled);
+    QFETCH(bool, notFound);
+    // Stored with the initials the program gives them.
+    for (const QString &name : {QStringLiteral("曾伟"), QStringLiteral("覃明"), QStringLiteral("覃敏")}) {
+        QSqlQuery q(m_f->dm->democnn.Database());
+        q.prepare(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh) values (?, ?, ?)"));
+        q.addBindValue(name);
+        q.addBindValue(PinyinInitials(name));
+        q.addBindValue(name == QStringLiteral("曾伟")   ? QStringLiteral("555")
+                       : name == QStringLiteral("覃明") ? QStringLiteral("666")
+                                                         : QStringLiteral("777"));
+        QVERIFY(q.exec());
+    }
+    for (const auto &[name, price] : {std::pair{QStringLiteral("空调"), 2999}, {QStringLiteral("自行车"), 399}}) {
+        QSqlQuery q(m_f->dm->democnn.Database());
+        q.prepare(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values (?, ?, ?)"));
+        q.addBindValue(name);
+        q.addBindValue(PinyinInitials(name));
+        q.addBindValue(price);
+        QVERIFY(q.exec());
+    }
+    QCOMPARE(PinyinInitials(QStringLiteral("曾伟")), QStringLiteral("cw")); // what the stored initials are
+    queuePick(pick);
+    if (field == QLatin1String("customer")) {
+        enterIn(1, typed);
+        QCOMPARE(tab().Text(1) + QLatin1Char('|') + tab().Text(2), filled);
+    } else {
+        enterIn(7, typed);
+        QCOMPARE(tab().Text(7) + QLatin1Char('|') + tab().Text(13), filled);
+    }
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), notFound ? 1 : 0);
+    if (notFound)
+        QCOMPARE(shown[0].text, QStringLiteral("没有您需要查询的数据！"));
+}
+
+void TestLookups::pickerSearchByAnyReading() {
+    exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('弹簧', 'dh', 5)"));
+    QStringList found;
+    Modal::Queue([&found](QDialog &dialog) {
+        auto &picker = static_cast<TPickerForm &>(dialog);
+        picker.Edit1->setText(QStringLiteral("th"));
+        QTest::mouseClick(picker.BitBtn1, Qt::LeftButton);
+        for (int r = 0; r < picker.DBGrid1->model()->rowCount(); ++r)
+            found << picker.DBGrid1->model()->index(r, 0).data().toString();
+        QTest::mouseClick(picker.BitBtn3, Qt::LeftButton);
+    });
+    enterIn(7, QString()); // every product: the picker
+    QCOMPARE(found, QStringList{QStringLiteral("弹簧")});
 }
 
 void TestLookups::datePickerSteps_data() {

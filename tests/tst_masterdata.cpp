@@ -172,6 +172,10 @@ void TestMasterData::listsFollowTheirSearchBoxes_data() {
                                        << "张" << QStringList{"张伟"};
     QTest::newRow("nothing matches") << "customers"
                                      << "qq" << QStringList{};
+    QTest::newRow("customers by the reading people say") << "customers"
+                                                         << "zw" << QStringList{"曾伟"};
+    QTest::newRow("products by the reading people say") << "products"
+                                                        << "kt" << QStringList{"空调"};
 }
 
 void TestMasterData::listsFollowTheirSearchBoxes() {
@@ -179,7 +183,7 @@ void TestMasterData::listsFollowTheirSearchBoxes() {
     QFETCH(QString, typed);
     QFETCH(QStringList, shown);
     QSqlQuery q(m_f->dm->democnn.Database());
-    for (const char *c : {"('张三', 'zs')", "('李四', 'ls')", "('张山', 'zs')"})
+    for (const char *c : {"('张三', 'zs')", "('李四', 'ls')", "('张山', 'zs')", "('曾伟', 'cw')"})
         QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values %1").arg(QString::fromUtf8(c))));
     QVERIFY(q.exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('冰箱', 'bx', 1), ('空调', 'kd', 2)")));
     m_f->select(m_f->form->TabSheet1);
@@ -196,7 +200,7 @@ void TestMasterData::listsFollowTheirSearchBoxes() {
     QCOMPARE(names, shown);
     // Cleared, the whole list again; and every visit of the tab starts whole.
     box->clear();
-    const int all = list == QLatin1String("customers") ? 3 : list == QLatin1String("products") ? 2 : 4;
+    const int all = list == QLatin1String("customers") ? 4 : list == QLatin1String("products") ? 2 : 4;
     QCOMPARE(grid->model()->rowCount(), all);
     TypeText(box, typed);
     m_f->select(m_f->form->TabSheet1);

@@ -1,9 +1,12 @@
 #include "text/hzspell.h"
 
+#include "text/hzspell_readings.h"
 #include "text/hzspell_tables.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
+#include <memory>
 #include <cstdint>
 
 namespace {
@@ -205,4 +208,94 @@ QString PinyinInitials(const QString &text) {
         }
     }
     return QString::fromLatin1(PinyinInitials(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+}
+
+namespace {
+
+// The symbols initials are made of, case folded: a to z, 0 to 9, and the
+// kept punctuation. Each gets a bit of a 64-bit set; -1 for any other.
+int symbolOf(char16_t c) {
+    if (c >= u'A' && c <= u'Z')
+        c = static_cast<char16_t>(c + 32);
+    if (c >= u'a' && c <= u'z')
+        return c - u'a';
+    if (c >= u'0' && c <= u'9')
+        return 26 + (c - u'0');
+    static constexpr char16_t punctuation[] = u"!\"#$%&()*+-.:<>?@[]^";
+    for (int i = 0; punctuation[i]; ++i)
+        if (punctuation[i] == c)
+            return 36 + i;
+    return -1;
+}
+
+std::uint64_t bitOf(char c) {
+    const int s = symbolOf(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return s < 0 ? 0 : std::uint64_t(1) << s;
+}
+
+// For every UTF-16 code unit: the symbols its character's initials can be.
+// Made once, from the GBK tables: a Chinese character has those of all its
+// readings; every other character the one PinyinInitials gives it; none, a
+// character that initials skip.
+const std::array<std::uint64_t, 65536> &symbolTable() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<std::uint64_t, 65536>>();
+        t->fill(0);
+        for (unsigned c = 0x20; c < 0x80; ++c) {
+            const char b = static_cast<char>(c);
+            const std::string initial = InitialOfChar(&b, 1);
+            if (!initial.empty())
+                (*t)[c] = bitOf(initial[0]);
+        }
+        QStringDecoder decoder("GBK");
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const QString u = decoder.decode(QByteArrayView(bytes, 2));
+                if (decoder.hasError() || u.size() != 1) {
+                    decoder.resetState();
+                    continue;
+                }
+                std::uint64_t set = 0;
+                const std::string initial = InitialOfChar(bytes, 2);
+                if (!initial.empty())
+                    set |= bitOf(initial[0]);
+                const std::uint32_t readings = HzSpellTables::kReadingInitials[cellOf(lead, trail)];
+                set |= readings; // bits 0..25 are the letters a..z
+                (*t)[u[0].unicode()] = set;
+            }
+        return t;
+    }();
+    return *table;
+}
+
+} // namespace
+
+bool IsInitialsText(const QString &typed) {
+    if (typed.isEmpty())
+        return false;
+    for (const QChar c : typed)
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || symbolOf(c.unicode()) < 0)
+            return false;
+    return true;
+}
+
+bool InitialsMatchAnyReading(const QString &typed, const QString &name) {
+    if (typed.isEmpty())
+        return true;
+    const auto &table = symbolTable();
+    qsizetype next = 0;
+    for (const QChar c : name) {
+        const std::uint64_t set = table[c.unicode()];
+        if (!set)
+            continue;
+        const int want = symbolOf(typed[next].unicode());
+        if (want < 0 || !((set >> want) & 1u))
+            return false;
+        if (++next == typed.size())
+            return true;
+    }
+    return false;
 }

@@ -20,3 +20,17 @@ std::string PinyinInitials(std::string_view gbkText);
 // The initials of a text, taken through GBK; a character without a GBK code
 // contributes nothing.
 QString PinyinInitials(const QString &text);
+
+// Initials by any reading. PinyinInitials gives each Chinese character the
+// initial of one reading; people say some names with another (曾伟 is zw as
+// well as cw, 空调 kt as well as kd). These match a typed prefix against a
+// name where each Chinese character may take the initial of any of its
+// Mandarin readings; every other character counts as in PinyinInitials
+// (Latin letters without regard to case, digits, the kept punctuation;
+// the rest is skipped).
+//
+// Whether `typed` can be matched this way at all: a non-empty text of the
+// characters initials are made of, without the look-up wildcards % and _.
+bool IsInitialsText(const QString &typed);
+// Whether the initials of `name`, by any readings, begin with `typed`.
+bool InitialsMatchAnyReading(const QString &typed, const QString &name);

@@ -1,0 +1,45 @@
+#include "entry/lookup.h"
+
+#include "data/connection.h"
+#include "data/query.h"
+#include "text/hzspell.h"
+
+#include <QStringList>
+
+int OpenByAnyReading(TQuery &query, const QString &table, const QString &nameColumn, const QString &typed,
+                     const QString &order) {
+    if (!IsInitialsText(typed))
+        return 0; // the first try's empty result stays
+    const QString condition =
+        query.Connection().Dialect().InitialsMatchCondition(QStringLiteral(":typed"), nameColumn);
+    if (!condition.isEmpty()) {
+        query.Close();
+        query.SQL.Clear();
+        query.SQL.Add(QStringLiteral("select * from %1 where %2 %3").arg(table, condition, order));
+        query.ParamByName(QStringLiteral("typed")).setValue(typed);
+        query.Open();
+        return query.RecordCount();
+    }
+    // The engine cannot: every name read and matched here.
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(QStringLiteral("select iid,%1 from %2 ").arg(nameColumn, table));
+    query.Open();
+    const int iid = query.FieldIndex(QStringLiteral("iid"));
+    const int name = query.FieldIndex(nameColumn);
+    QStringList matches;
+    query.FetchUpTo(query.RecordCount());
+    for (int row = 0; row < query.FetchedCount(); ++row)
+        if (InitialsMatchAnyReading(typed, query.Text(row, name)))
+            matches << query.Text(row, iid);
+    query.Close();
+    query.SQL.Clear();
+    // No match either: open and empty, as the first try left it.
+    if (matches.isEmpty())
+        query.SQL.Add(QStringLiteral("select * from %1 where 1=0 ").arg(table));
+    else
+        query.SQL.Add(
+            QStringLiteral("select * from %1 where iid in (%2) %3").arg(table, matches.join(QLatin1Char(',')), order));
+    query.Open();
+    return query.RecordCount();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class TQuery;
+
+// The look-up's second try, when the described statement found nothing:
+// the rows of `table` whose name (`nameColumn`) begins, by its initials
+// with any reading of each Chinese character, with what was typed. Opened
+// on `query` ("select * … where iid in (…)" with the `order` clause, empty
+// for the database's order), so one match fills and several open the
+// picker as any look-up result does. Returns the number of rows; with none
+// the query is left open on an empty result.
+int OpenByAnyReading(TQuery &query, const QString &table, const QString &nameColumn, const QString &typed,
+                     const QString &order);
