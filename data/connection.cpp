@@ -23,6 +23,18 @@ TConnection::~TConnection() {
     QSqlDatabase::removeDatabase(m_name);
 }
 
+void TConnection::UseDriver(const QString &driverName) {
+    if (m_dialect && m_dialect->DriverName() == driverName)
+        return;
+    Close();
+    std::unique_ptr<SqlDialect> dialect = SqlDialect::Create(driverName);
+    if (!dialect)
+        throw EDatabaseError(QStringLiteral("Database driver %1 is not supported").arg(driverName));
+    QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase::addDatabase(driverName, m_name);
+    m_dialect = std::move(dialect);
+}
+
 QSqlDatabase TConnection::Database() const {
     return QSqlDatabase::database(m_name, false);
 }
@@ -51,8 +63,12 @@ void TConnection::StartTransaction() {
     if (!db.isOpen())
         throw EDatabaseError(QStringLiteral("Connection is closed"));
     QSqlQuery q(db);
-    if (!q.exec(m_dialect->BeginStatement()))
-        throw EDatabaseError(q.lastError().text());
+    for (const QString &statement : m_dialect->BeginStatements())
+        if (!q.exec(statement)) {
+            const QString text = q.lastError().text();
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            throw EDatabaseError(text);
+        }
     m_depth = 1;
     m_failed = false;
 }

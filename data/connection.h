@@ -22,6 +22,9 @@ public:
     QString ConnectionString;
     bool LoginPrompt = false; // kept for the opening sequence; there is no prompt
 
+    // The engine, by Qt driver name ("QSQLITE", "QPSQL"); the connection is
+    // closed and made anew when it changes.
+    void UseDriver(const QString &driverName);
     // Raises EDatabaseError with the engine's text when the database cannot be opened.
     void Open();
     // Closes every query on the connection first, then releases the file.

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/dbconfig.h"
 #include "data/demodm.h"
 #include "shell/app.h"
 #include "shell/errors.h"
@@ -49,10 +50,13 @@ void Open(TDemoDM &dm) {
     dm.democnn.Close();
     dm.democnn.ConnectionString.clear();
     dm.democnn.LoginPrompt = false;
-    dm.democnn.ConnectionString = PathBesideProgram();
+    // The file beside the program, or the server the settings name.
+    const DatabaseConfig config = DatabaseConfig::OfProgram();
+    dm.democnn.UseDriver(config.IsServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
+    dm.democnn.ConnectionString = config.IsServer() ? config.ConnectionText() : PathBesideProgram();
     // Why it cannot be used, for the line under "data error".
     QString reason;
-    if (!QFileInfo::exists(dm.democnn.ConnectionString)) {
+    if (!config.IsServer() && !QFileInfo::exists(dm.democnn.ConnectionString)) {
         reason = QStringLiteral("找不到数据库文件：%1").arg(QDir::toNativeSeparators(dm.democnn.ConnectionString));
     } else {
         try {

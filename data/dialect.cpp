@@ -13,6 +13,8 @@
 std::unique_ptr<SqlDialect> SqlDialect::Create(const QString &driverName) {
     if (driverName == QLatin1String("QSQLITE"))
         return std::make_unique<SqliteDialect>();
+    if (driverName == QLatin1String("QPSQL"))
+        return std::make_unique<PostgresDialect>();
     return nullptr;
 }
 
@@ -126,4 +128,29 @@ bool SqliteDialect::IsDateTime(const QSqlField &field) const {
 
 QVariant SqliteDialect::BindDateTime(const QDateTime &value) const {
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void PostgresDialect::Configure(QSqlDatabase &db, const QString &connectionString) const {
+    // The whole libpq text goes to the driver as it is; a server that does
+    // not answer is given up after a few seconds.
+    db.setDatabaseName(QString());
+    db.setConnectOptions(connectionString + QStringLiteral(" connect_timeout=5 application_name=Kelvaro"));
+}
+
+void PostgresDialect::Learn(QSqlDatabase &) {}
+
+bool PostgresDialect::IsDateTime(const QSqlField &field) const {
+    return field.metaType().id() == QMetaType::QDateTime || field.metaType().id() == QMetaType::QDate;
+}
+
+QVariant PostgresDialect::BindDateTime(const QDateTime &value) const {
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool PostgresDialect::IsMissingTable(const QSqlError &error) const {
+    return error.nativeErrorCode() == QLatin1String("42P01");
+}
+
+QStringList PostgresDialect::BeginStatements() const {
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock)};
 }

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -38,8 +39,11 @@ public:
     virtual void Prepare(const QSqlDatabase &db) const;
     // Whether a failed statement failed for a table that is not there.
     virtual bool IsMissingTable(const QSqlError &error) const = 0;
-    // Starts a transaction that will write.
-    virtual QString BeginStatement() const { return QStringLiteral("BEGIN"); }
+    // Starts a transaction that will write: the statements, in order.
+    virtual QStringList BeginStatements() const { return {QStringLiteral("BEGIN")}; }
+    // Whether a result may be read from the engine while other statements
+    // run on the same connection (so a long list is fetched as it is shown).
+    virtual bool StreamsRows() const { return true; }
     // A condition that is true for the rows whose `column` matches the
     // initials in parameter `param` by any reading (InitialsMatchAnyReading),
     // evaluated by the engine; empty when the engine cannot, and the rows
@@ -63,7 +67,7 @@ public:
     bool IsMissingTable(const QSqlError &error) const override;
     // The write lock is taken at the start, so a busy database is waited
     // for there instead of failing half way.
-    QString BeginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QStringList BeginStatements() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }
     // The matcher runs inside the engine as a function of each connection.
     QString InitialsMatchCondition(const QString &param, const QString &column) const override;
     // How long a statement waits for another program's lock (5 s; tests
@@ -73,4 +77,27 @@ public:
 
 private:
     QSet<QString> m_dateTimeColumns; // "table\ncolumn", lower case
+};
+
+// PostgreSQL, for several tills on one server: the connection string is a
+// libpq connection text ("host=… dbname=…" or "service=…"; the password comes
+// from libpq's own password file, never from the program's settings). Text
+// columns are citext, so comparisons ignore the letter case as the
+// statements expect; dates are timestamps.
+class PostgresDialect : public SqlDialect {
+public:
+    QString DriverName() const override { return QStringLiteral("QPSQL"); }
+    void Configure(QSqlDatabase &db, const QString &connectionString) const override;
+    void Learn(QSqlDatabase &db) override;
+    bool IsDateTime(const QSqlField &field) const override;
+    QVariant BindDateTime(const QDateTime &value) const override;
+    QString SchemaResource() const override { return QStringLiteral(":/data/schema-postgres.sql"); }
+    bool IsMissingTable(const QSqlError &error) const override;
+    // Writers take turns: a save's count and insert are never interleaved
+    // with another till's, whatever the isolation level.
+    QStringList BeginStatements() const override;
+    // One connection runs one statement at a time: results are read whole.
+    bool StreamsRows() const override { return false; }
+    // The lock every writing transaction takes, the same on every till.
+    static constexpr qint64 kWriterLock = 4711000001;
 };

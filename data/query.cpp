@@ -175,7 +175,7 @@ QSqlQuery TQuery::Prepare(const QString &sql, const QString &what) {
         throw EDatabaseError(QStringLiteral("%1: Connection is closed").arg(m_name));
     const ParsedStatement parsed = ParseParameters(sql);
     QSqlQuery q(m_connection->Database());
-    q.setForwardOnly(true);
+    q.setForwardOnly(m_connection->Dialect().StreamsRows());
     if (!q.prepare(parsed.sql))
         throw EDatabaseError(q.lastError().text().trimmed().isEmpty() ? what : q.lastError().text());
     for (const QString &name : parsed.occurrences) {

@@ -367,7 +367,12 @@ QString TEntryTab::NextSlipNumber() {
     return text;
 }
 
+void TEntryTab::MarkStored(const QString &number) {
+    m_stored = number;
+}
+
 void TEntryTab::EmptySlip() {
+    m_stored.clear();
     for (int n = 1; n <= 36; ++n)
         SetText(n, QString());
     SetText(4, DateText::DateToStr(Clock::Today()));
@@ -438,18 +443,25 @@ void TEntryTab::BitBtn5Click() {
     const QString djh = Text(5);
     // The slip and its customer are written together or not at all; the
     // one commit is the one wait for the disk.
+    QString saved;
     try {
         TTransaction transaction(dm.democnn);
-        WriteSlip(djh);
+        saved = WriteSlip(djh);
         transaction.Commit();
     } catch (const EDatabaseError &e) {
         throw EDatabaseError(QStringLiteral("保存单据失败：%1").arg(e.Message()));
+    }
+    // From now on this slip is a stored one: saving it again updates it.
+    m_stored = saved;
+    if (saved != djh) {
+        SetText(5, saved);
+        Msg::ShowMessage(QStringLiteral("单号 %1 已被另一台收银机用了，这张单据已保存为 %2 号。").arg(djh, saved));
     }
 
     if (m_settings.strdyf == QLatin1String("Y") && PrintOnSave)
         PrintOnSave();
 
-    ResetAfterSave(djh);
+    ResetAfterSave(saved);
     Edit(1)->setFocus();
 }
 
@@ -477,16 +489,24 @@ QString TEntryTab::NumberAfter(const QString &number) {
     return text;
 }
 
-void TEntryTab::WriteSlip(const QString &djh) {
+QString TEntryTab::WriteSlip(const QString &shown) {
     TDemoDM &dm = DM();
     TQuery &cx = dm.qcx;
     cx.Close();
     cx.SQL.Clear();
     cx.SQL.Add(QStringLiteral("select count(*) as expr1001 from app_djb where djh= :djh "));
-    cx.ParamByName(QStringLiteral("djh")).setValue(djh);
+    cx.ParamByName(QStringLiteral("djh")).setValue(shown);
     cx.Open();
-    const bool isNew = cx.FieldByName(QStringLiteral("expr1001")).AsInteger() == 0;
+    bool isNew = cx.FieldByName(QStringLiteral("expr1001")).AsInteger() == 0;
     cx.Close();
+    // A new slip whose number another till has saved since this form was
+    // reset takes the next free number: it must not update the other slip.
+    // The transaction holds the write lock, so the number stays free.
+    QString djh = shown;
+    if (!isNew && m_stored != shown) {
+        djh = NextSlipNumber();
+        isNew = true;
+    }
 
     TQuery &in = dm.qin;
     in.Close();
@@ -563,7 +583,7 @@ void TEntryTab::WriteSlip(const QString &djh) {
         const bool phone = !Text(2).isEmpty();
         const bool address = !Text(3).isEmpty();
         if (!phone && !address)
-            return;
+            return djh;
         if (phone && address)
             in.SQL.Add(QStringLiteral("update app_khxxb set lxdh= :lxdh,khdz= :khdz where khxm= :khxm "));
         else if (phone)
@@ -582,6 +602,7 @@ void TEntryTab::WriteSlip(const QString &djh) {
     }
     text(QStringLiteral("khxm"), Text(1));
     in.ExecSQL();
+    return djh;
 }
 
 void TEntryTab::RefuseUnwritableTotal(double total) {

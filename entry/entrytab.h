@@ -51,6 +51,10 @@ public:
     // A total whose capitals cannot be written (a thousand million yuan or
     // more) is refused with a message and a stop.
     static void RefuseUnwritableTotal(double total);
+    // The slip on the screen is a stored one (loaded from the list): saving
+    // it updates that slip. A reset makes it a new slip again.
+    void MarkStored(const QString &number);
+    const QString &StoredNumber() const { return m_stored; }
     // The ten-digit number after a number.
     static QString NumberAfter(const QString &number);
     // The customer look-up with the text of Edit1, and the product look-ups
@@ -107,11 +111,13 @@ private:
     void EmptySlip();
     void NumberAndBiller();
     double ZeroFilledNumber(int n);
-    // The slip row and its customer, inside the save's transaction.
-    void WriteSlip(const QString &djh);
+    // The slip row and its customer, inside the save's transaction; the
+    // number the slip was saved under.
+    QString WriteSlip(const QString &shown);
     void ResetAfterSave(const QString &saved);
 
     TGlobal &m_settings;
     TDemoDM *m_dm = nullptr;
     std::array<TEdit *, 37> m_edits{};
+    QString m_stored; // the number of the stored slip on the screen; empty for a new slip
 };

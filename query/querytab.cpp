@@ -292,6 +292,8 @@ void TQueryTab::BitBtn17Click() {
     e.ComboBox2->setEditText(text("xsy"));
     for (int i = 1; i <= 4; ++i)
         e.SetText(32 + i, q.FieldByName(QStringLiteral("xlh%1").arg(i)).AsString());
+    // Saving it again updates this slip, on whichever till.
+    e.MarkStored(text("djh"));
 }
 
 void TQueryTab::BitBtn18Click() {

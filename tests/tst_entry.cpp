@@ -457,6 +457,7 @@ void TestEntry::saveInsertsThenUpdatesTheSameRow() {
     // The slip loaded back (as the list does), voided meanwhile, changed and saved again.
     QVERIFY(QSqlQuery(m_f->dm->democnn.Database()).exec(QStringLiteral("update app_djb set sfzf = '是'")));
     tab().SetText(5, QStringLiteral("0000000001"));
+    tab().MarkStored(QStringLiteral("0000000001"));
     fillSlip();
     tab().SetText(19, QStringLiteral("4"));
     QTest::mouseClick(tab().BitBtn5, Qt::LeftButton);
