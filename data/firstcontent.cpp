@@ -22,9 +22,9 @@ QString DefaultPassword() {
     return QStringLiteral("1");
 }
 
-QStringList SchemaStatements() {
+QStringList SchemaStatements(bool server) {
     initSchemaResource();
-    QFile f(SqliteDialect().SchemaResource());
+    QFile f(server ? PostgresDialect().SchemaResource() : SqliteDialect().SchemaResource());
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QStringList lines;
@@ -46,15 +46,16 @@ struct Employee {
     QString type;
 };
 
-bool fill(QSqlDatabase &db, QString *error) {
+bool fill(QSqlDatabase &db, bool server, QString *error) {
     QSqlQuery q(db);
     const auto fail = [&](const QSqlQuery &failed) {
         *error = failed.lastError().text();
+        db.rollback();
         return false;
     };
     if (!db.transaction())
         return fail(q);
-    for (const QString &s : SchemaStatements())
+    for (const QString &s : SchemaStatements(server))
         if (!q.exec(s))
             return fail(q);
     const Employee employees[] = {
@@ -99,7 +100,7 @@ bool Create(const QString &path, QString *error) {
         if (!db.open()) {
             *error = db.lastError().text();
         } else {
-            ok = fill(db, error);
+            ok = fill(db, false, error);
             db.close();
         }
     }
@@ -110,6 +111,28 @@ bool Create(const QString &path, QString *error) {
     }
     if (!ok)
         QFile::remove(temp);
+    return ok;
+}
+
+bool CreateOnServer(const QString &connectionText, QString *error) {
+    bool ok = false;
+    const QString name = QStringLiteral("firstcontent-server");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        PostgresDialect().Configure(db, connectionText);
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select 1 from app_djb where 1=0"))) {
+                *error = QStringLiteral("the database already holds Kelvaro's tables; it is left as it is");
+            } else {
+                ok = fill(db, true, error);
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
     return ok;
 }
 

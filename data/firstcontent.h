@@ -10,11 +10,16 @@ namespace FirstContent {
 // The password every shipped employee starts with.
 QString DefaultPassword();
 
-// The schema as separate statements.
-QStringList SchemaStatements();
+// The schema as separate statements: SQLite's, or with `server` PostgreSQL's.
+QStringList SchemaStatements(bool server = false);
 
 // Creates the database file at `path`. Refuses (returns false with a reason)
 // when anything is already there: a user's database is never overwritten.
 bool Create(const QString &path, QString *error);
+
+// The same on a PostgreSQL database (a libpq connection text): the schema
+// and the first content. Refuses a database that already has the program's
+// tables.
+bool CreateOnServer(const QString &connectionText, QString *error);
 
 } // namespace FirstContent

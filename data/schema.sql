@@ -3,7 +3,7 @@
 -- as the program's look-ups and logins expect. drq holds the slip date as
 -- text "yyyy-MM-dd HH:mm:ss", so comparing dates is comparing text. Row keys
 -- only grow (AUTOINCREMENT), even after deletes, so "order by iid" is the
--- order in which rows were added.
+-- order in which rows were added. A slip number is unique.
 
 -- Sales slips, one row per slip.
 CREATE TABLE app_djb (
@@ -127,7 +127,7 @@ CREATE TABLE zgxxb (
 );
 
 -- What the searches and look-ups filter on.
-CREATE INDEX app_djb_djh ON app_djb (djh);
+CREATE UNIQUE INDEX app_djb_djh ON app_djb (djh);
 CREATE INDEX app_djb_khxm ON app_djb (khxm);
 CREATE INDEX app_djb_pyzjh ON app_djb (pyzjh);
 CREATE INDEX app_djb_drq ON app_djb (drq);

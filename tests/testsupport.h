@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -16,9 +17,18 @@ class TFormmain;
 class TFormmmxg;
 class TGlobal;
 
+// Whether this run of a suite works on the tests' private PostgreSQL server
+// (KELVARO_TEST_ENGINE=postgresql, the server's folder in the file that
+// KELVARO_PG_STATE names) instead of the SQLite file.
+bool OnServer();
+// The libpq connection text of a database on that server.
+QString ServerConnection(const QString &database);
+
 // A program folder of its own for one test: a temporary folder that holds
 // the program file's name, the first-content database and the settings
 // file. Message boxes are scripted and ending the program is only recorded.
+// On the server, the database is a new one of its own there, named in the
+// settings file's [Database] section.
 class ProgramFolder {
 public:
     explicit ProgramFolder(bool withDatabase = true);
@@ -30,8 +40,16 @@ public:
     void WriteFile(const QString &name, const QByteArray &bytes) const;
     QByteArray ReadFile(const QString &name) const;
 
+    // The [Database] section that points the program at the server (empty on SQLite).
+    QByteArray DatabaseSection() const;
+    const QString &ServerDatabase() const { return m_serverDatabase; }
+    // A connection of its own to the folder's database (the file, or its
+    // database on the server), as another program would have one.
+    QSqlDatabase OpenSeparately(const QString &connectionName) const;
+
 private:
     QTemporaryDir m_dir;
+    QString m_serverDatabase;
 };
 
 // The main window as the program builds it, in a program folder of its own,

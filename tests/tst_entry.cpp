@@ -492,9 +492,12 @@ void TestEntry::slipWithOnlyLineFour() {
     type(16, QStringLiteral("1999"));
     type(22, QStringLiteral("1"));
     QTest::mouseClick(tab().BitBtn5, Qt::LeftButton);
-    QCOMPARE(stored(QStringLiteral("select spmc4 || '/' || je4 || '/' || spmc1 || '/' || dj1 || '/' || zje "
-                                   "from app_djb")),
-             QVariant(QStringLiteral("洗衣机/1999.0//0.0/1999.0")));
+    QSqlQuery q(m_f->dm->democnn.Database());
+    QVERIFY(q.exec(QStringLiteral("select spmc4, je4, spmc1, dj1, zje from app_djb")) && q.next());
+    QCOMPARE(QStringList({q.value(0).toString(), QString::number(q.value(1).toDouble()), q.value(2).toString(),
+                          QString::number(q.value(3).toDouble()), QString::number(q.value(4).toDouble())})
+                 .join(u'/'),
+             QStringLiteral("洗衣机/1999//0/1999"));
 }
 
 void TestEntry::customerIsAddedThenUpdated() {

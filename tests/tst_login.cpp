@@ -178,7 +178,8 @@ void TestLogin::logins() {
     const TGlobal written(m_folder->SettingsPath());
     QCOMPARE(written.str_kpy, name);
     QCOMPARE(written.strdyf, QStringLiteral("N")); // all nine keys are there
-    QVERIFY(m_folder->ReadFile(QStringLiteral("kelvaro.ini")).startsWith("[Judge]\n"));
+    const QByteArray file = m_folder->ReadFile(QStringLiteral("kelvaro.ini"));
+    QVERIFY(OnServer() ? file.contains("[Judge]\n") : file.startsWith("[Judge]\n"));
 }
 
 void TestLogin::enterWalksToTheLogin() {
@@ -197,6 +198,8 @@ void TestLogin::enterWalksToTheLogin() {
 }
 
 void TestLogin::unwritableSettingsKeepTheDialogOpen() {
+    if (OnServer())
+        QSKIP("on the server the settings file names the database; it cannot be a folder");
     QVERIFY(QDir().mkdir(m_folder->SettingsPath()));
     showLogin();
     attempt(QStringLiteral("002"), QStringLiteral("1"));
@@ -349,9 +352,8 @@ void TestLogin::plainPasswordOfAnOlderDatabaseIsHashedAtLogin() {
     QVERIFY(Passwords::Matches(QStringLiteral("old1"), stored));
     // Nothing of the password itself is left in the database file.
     m_dm->democnn.Close();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
-    db.setDatabaseName(m_folder->DatabasePath());
-    QVERIFY(db.open());
+    QSqlDatabase db = m_folder->OpenSeparately(QStringLiteral("look"));
+    QVERIFY(db.isOpen());
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("select mm from zgxxb where py = '002'")) && q.next());
     QVERIFY(q.value(0).toString() != QStringLiteral("Old1"));
