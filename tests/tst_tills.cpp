@@ -1,0 +1,320 @@
+#include "data/database.h"
+#include "data/demodm.h"
+#include "data/dialect.h"
+#include "data/firstcontent.h"
+#include "data/import.h"
+#include "entry/entrytab.h"
+#include "shell/app.h"
+#include "shell/clock.h"
+#include "shell/errors.h"
+#include "shell/formdl.h"
+#include "shell/formmain.h"
+#include "shell/look.h"
+#include "shell/messages.h"
+#include "shell/modal.h"
+#include "shell/settings.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+// Two tills on one database (the SQLite file, or with
+// KELVARO_TEST_ENGINE=postgresql one server), saving at the same time.
+class TestTills : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void twoTillsSaveWithoutOverwriting();
+    void aSlipLoadedAtOneTillUpdatesInPlace();
+    void importMovesTheShopAcross();
+    void unreachableServerSaysWhy_data();
+    void unreachableServerSaysWhy();
+};
+
+namespace {
+
+constexpr int kSlipsPerTill = 500;
+
+// One till: saves `count` new slips, each for a customer of its own.
+int runTill(const QString &folder, const QString &tag, int count) {
+    App::SetProgramFile(folder + QStringLiteral("/kelvaro"));
+    Msg::SetScripted(true);
+    Modal::SetScripted(true);
+    TGlobal settings(TGlobal::PathForProgram(App::ProgramFile()));
+    TFormmain form(settings);
+    TDemoDM dm;
+    form.SetDataModule(&dm);
+    try {
+        Database::Open(dm);
+        form.TabSheet1->StartUp();
+        TEntryTab &tab = *form.TabSheet1;
+        for (int i = 1; i <= count; ++i) {
+            tab.SetText(1, QStringLiteral("%1客户%2").arg(tag).arg(i));
+            tab.SetText(2, QStringLiteral("%1-%2").arg(tag).arg(i));
+            tab.SetText(7, QStringLiteral("冰箱"));
+            tab.SetText(13, QString::number(i));
+            tab.SetText(19, QStringLiteral("1"));
+            tab.BitBtn5Click();
+            for (const Msg::Shown &shown : Msg::TakeShown())
+                if (!shown.text.contains(QStringLiteral("已保存为"))) {
+                    fprintf(stderr, "till %s: %s\n", qPrintable(tag), qPrintable(shown.text));
+                    return 1;
+                }
+        }
+    } catch (const Exception &e) {
+        fprintf(stderr, "till %s: %s\n", qPrintable(tag), qPrintable(e.Message()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void TestTills::initTestCase() {
+    Look::Apply(*qApp);
+}
+
+void TestTills::twoTillsSaveWithoutOverwriting() {
+    ProgramFolder folder;
+    QList<QProcess *> tills;
+    for (const QString &tag : {QStringLiteral("甲"), QStringLiteral("乙")}) {
+        auto *till = new QProcess(this);
+        till->setProcessChannelMode(QProcess::ForwardedChannels);
+        till->start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--till"), folder.Path(QString()), tag, QString::number(kSlipsPerTill)});
+        tills << till;
+    }
+    for (QProcess *till : tills) {
+        QVERIFY(till->waitForFinished(600000));
+        QCOMPARE(till->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(till->exitCode(), 0);
+    }
+    QSqlDatabase db = folder.OpenSeparately(QStringLiteral("check"));
+    QVERIFY(db.isOpen());
+    {
+        QSqlQuery q(db);
+        // Every slip there, each under a number of its own, none overwritten.
+        QVERIFY(q.exec(QStringLiteral("select count(*), count(distinct djh), count(distinct khxm) from app_djb")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2 * kSlipsPerTill);
+        QCOMPARE(q.value(1).toInt(), 2 * kSlipsPerTill);
+        QCOMPARE(q.value(2).toInt(), 2 * kSlipsPerTill);
+        QVERIFY(q.exec(QStringLiteral("select min(djh), max(djh) from app_djb")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("0000000001"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("%1").arg(2 * kSlipsPerTill, 10, 10, QLatin1Char('0')));
+        // Each slip with its own customer's data, and every customer intact.
+        QVERIFY(q.exec(QStringLiteral("select count(*) from app_djb s join app_khxxb k on k.khxm = s.khxm "
+                                      "where k.lxdh = s.lxdh")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2 * kSlipsPerTill);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from app_khxxb")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2 * kSlipsPerTill);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void TestTills::aSlipLoadedAtOneTillUpdatesInPlace() {
+    // Till A shows a new slip numbered 1; till B saves its slip 1 first.
+    MainWindowFixture a;
+    a.form->FormShow();
+    TEntryTab &tab = *a.form->TabSheet1;
+    QCOMPARE(tab.Text(5), QStringLiteral("0000000001"));
+    QSqlDatabase b = a.folder.OpenSeparately(QStringLiteral("till-b"));
+    QVERIFY(QSqlQuery(b).exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('0000000001', '乙客户', 5)")));
+    tab.SetText(1, QStringLiteral("甲客户"));
+    tab.SetText(7, QStringLiteral("冰箱"));
+    tab.BitBtn5Click();
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("0000000002")), qPrintable(shown[0].text));
+    QSqlQuery q(b);
+    QVERIFY(q.exec(QStringLiteral("select djh, khxm from app_djb order by djh")));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + q.value(1).toString();
+    QCOMPARE(rows, QStringList({"0000000001乙客户", "0000000002甲客户"}));
+    QCOMPARE(tab.Text(5), QStringLiteral("0000000003"));
+
+    // B's slip loaded for correction at A (as the list does) updates in place.
+    QVERIFY(q.exec(QStringLiteral("select iid from app_djb where djh = '0000000001'")) && q.next());
+    const int iid = q.value(0).toInt();
+    tab.SetText(5, QStringLiteral("0000000001"));
+    tab.MarkStored(QStringLiteral("0000000001"));
+    tab.SetText(1, QStringLiteral("乙客户"));
+    tab.SetText(7, QStringLiteral("空调"));
+    tab.BitBtn5Click();
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(q.exec(QStringLiteral("select count(*), max(iid), max(spmc1) from app_djb where djh = '0000000001'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QCOMPARE(q.value(1).toInt(), iid);
+    QCOMPARE(q.value(2).toString(), QStringLiteral("空调"));
+    q = QSqlQuery();
+    b.close();
+    b = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("till-b"));
+}
+
+void TestTills::importMovesTheShopAcross() {
+    if (!OnServer())
+        QSKIP("the import moves a file onto the server: the suite's server run does it");
+    // A shop's file with slips (one voided), customers, products, employees.
+    ProgramFolder file; // on the server, with its own database there
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.mdb"));
+    QString error;
+    QVERIFY2(FirstContent::Create(path, &error), qPrintable(error));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shopfile"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("delete from app_djb")));
+        for (int i = 1; i <= 300; ++i)
+            QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, pyzjh, zje, drq, sfzf, xlh1) values "
+                                          "('%1', '客户%2', 'kh', %3, '2026-11-%4 10:15:00', '%5', '序%2')")
+                               .arg(i, 10, 10, QLatin1Char('0'))
+                               .arg(i)
+                               .arg(i * 1.5)
+                               .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                               .arg(i == 7 ? QStringLiteral("是") : QString())));
+        QVERIFY(q.exec(QStringLiteral("delete from app_djb where djh = '0000000150'"))); // a gap in the keys
+        QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('曾伟', 'cw', '139', '北京路')")));
+        QVERIFY(q.exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('空调', 'kd', 2999.5)")));
+        QVERIFY(q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('赵六', '009', '开票员', 'Old1')")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("shopfile"));
+    }
+    // Into a new, empty database on the server.
+    QSqlDatabase admin = file.OpenSeparately(QStringLiteral("admin"));
+    QVERIFY(QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1_import TEMPLATE kelvaro_template").arg(file.ServerDatabase())));
+    admin.close();
+    admin = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    const QString target = ServerConnection(file.ServerDatabase() + QStringLiteral("_import"));
+    const Import::Result moved = Import::FromFile(path, target);
+    QVERIFY2(moved.ok, qPrintable(moved.error));
+    QVERIFY2(moved.report.contains(QStringLiteral("app_djb: 299")), qPrintable(moved.report));
+
+    // The same content, key for key.
+    QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("moved"));
+    server.setConnectOptions(target);
+    QVERIFY(server.open());
+    QSqlQuery q(server);
+    QVERIFY(q.exec(QStringLiteral("select iid, djh, khxm, zje, drq, sfzf, xlh1 from app_djb order by iid")));
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        const int iid = q.value(0).toInt();
+        const int i = iid; // slips were written in number order
+        QCOMPARE(q.value(1).toString(), QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("客户%1").arg(i));
+        QCOMPARE(q.value(3).toDouble(), i * 1.5);
+        QCOMPARE(q.value(4).toDateTime(), QDateTime(QDate(2026, 11, 1 + i % 28), QTime(10, 15)));
+        QCOMPARE(q.value(5).toString(), i == 7 ? QStringLiteral("是") : QString());
+        QCOMPARE(q.value(6).toString(), QStringLiteral("序%1").arg(i));
+    }
+    QCOMPARE(rows, 299);
+    QVERIFY(q.exec(QStringLiteral("select khxm, lxdh, khdz from app_khxxb")) && q.next());
+    QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString(), QStringLiteral("曾伟139北京路"));
+    QVERIFY(q.exec(QStringLiteral("select count(*) from zgxxb")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 5);
+    // New rows go on after the highest key.
+    QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh) values ('0000000301') returning iid")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 301);
+    q = QSqlQuery();
+    server.close();
+    server = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("moved"));
+    // A second import is refused: the server already holds slips.
+    const Import::Result again = Import::FromFile(path, target);
+    QVERIFY(!again.ok);
+    QVERIFY2(again.error.contains(QStringLiteral("already holds")), qPrintable(again.error));
+}
+
+void TestTills::unreachableServerSaysWhy_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("server down") << QByteArray("[Database]\nEngine=PostgreSQL\nHost=/nonexistent/socket\nDatabase=x\n")
+                                 << QStringLiteral("数据库打不开");
+    QTest::newRow("no such database") << QByteArray() << QStringLiteral("数据库打不开");
+    QTest::newRow("a database without the schema") << QByteArray() << QStringLiteral("缺少数据表");
+    QTest::newRow("wrong password") << QByteArray() << QStringLiteral("password");
+}
+
+void TestTills::unreachableServerSaysWhy() {
+    if (!OnServer())
+        QSKIP("the server's failures: the suite's server run tests them");
+    QFETCH(QByteArray, section);
+    QFETCH(QString, says);
+    const QString row = QString::fromUtf8(QTest::currentDataTag());
+    ProgramFolder folder(row == QLatin1String("wrong password"));
+    QByteArray ini = section;
+    const QString socket = ServerConnection(QStringLiteral("x")).section(QLatin1Char('\''), 1, 1);
+    QTemporaryDir home;
+    if (row == QLatin1String("no such database"))
+        ini = QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=nosuchdb\n").arg(socket).toUtf8();
+    if (row == QLatin1String("a database without the schema")) {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+        admin.setConnectOptions(ServerConnection(QStringLiteral("postgres")));
+        QVERIFY(admin.open());
+        QVERIFY(QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1_empty").arg(folder.ServerDatabase())));
+        admin.close();
+        admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+        ini = QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=%2_empty\n")
+                  .arg(socket, folder.ServerDatabase())
+                  .toUtf8();
+    }
+    if (row == QLatin1String("wrong password")) {
+        // A role that needs a password, and a password file with a wrong one.
+        QSqlDatabase admin = folder.OpenSeparately(QStringLiteral("admin"));
+        QSqlQuery(admin).exec(QStringLiteral("CREATE ROLE till2 LOGIN PASSWORD 'right'"));
+        admin.close();
+        admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+        const QString pgpass = home.filePath(QStringLiteral("pgpass"));
+        QFile f(pgpass);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("*:*:*:till2:wrong\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(pgpass));
+        ini = QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=till2\nDatabase=%2\n")
+                  .arg(socket, folder.ServerDatabase())
+                  .toUtf8();
+    }
+    QFile settings(folder.SettingsPath());
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(ini);
+    settings.close();
+    TDemoDM dm;
+    QVERIFY_THROWS_EXCEPTION(EAbort, Database::Open(dm));
+    qunsetenv("PGPASSFILE");
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("data error\n")) && shown[0].text.contains(says),
+             qPrintable(shown[0].text));
+    QVERIFY(App::Terminated());
+}
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--till")
+        return runTill(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
+    TestTills test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tills.moc"
