@@ -5,6 +5,8 @@
 #include "shell/errors.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -297,5 +299,123 @@ QList<Copy> List(const QStringList &folders) {
     std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) { return a.when > b.when; });
     return copies;
 }
+
+namespace Server {
+namespace {
+
+// The PostgreSQL client tools: on the path, or where Debian keeps them.
+QString tool(const QString &name) {
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty()) {
+        QStringList dirs = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        std::sort(dirs.begin(), dirs.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
+        for (const QString &d : dirs) {
+            const QString p = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(d, name);
+            if (QFileInfo(p).isExecutable())
+                return p;
+        }
+        throw Exception(QStringLiteral("没有找到 %1（PostgreSQL 的客户端程序）").arg(name));
+    }
+    return found;
+}
+
+void run(const QString &program, const QStringList &arguments) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool(program), arguments);
+    if (!p.waitForStarted(10000))
+        throw Exception(QStringLiteral("%1 无法运行").arg(program));
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw Exception(QString::fromLocal8Bit(p.readAll()).trimmed());
+}
+
+void dumpTo(const QString &connectionText, const QString &path) {
+    const QString temp = freshTemporary(path);
+    try {
+        run(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,
+                                        QStringLiteral("--dbname=") + connectionText});
+        const QString problem = ArchiveProblem(temp);
+        if (!problem.isEmpty())
+            throw Exception(problem);
+        if (!syncFile(temp) || !renameOver(temp, path))
+            throw Exception(QStringLiteral("无法写入 %1").arg(path));
+    } catch (const Exception &) {
+        QFile::remove(temp);
+        throw;
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+const QRegularExpression &datedArchive() {
+    static const QRegularExpression re(QStringLiteral("^qvnDemo-(safety-)?(\\d{8}-\\d{6})\\.dump$"));
+    return re;
+}
+
+} // namespace
+
+QString SafetyName(const QDateTime &when) {
+    return QStringLiteral("qvnDemo-safety-%1.dump").arg(when.toString(kStamp));
+}
+
+QString ArchiveProblem(const QString &archive) {
+    try {
+        run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), archive});
+    } catch (const Exception &e) {
+        return QStringLiteral("不是本系统的服务器备份（%1）").arg(e.Message());
+    }
+    return QString();
+}
+
+QString BackUpInto(const QString &connectionText, const QString &folder, const QDateTime &now) {
+    const QString path = QDir(folder).filePath(QStringLiteral("qvnDemo-%1.dump").arg(now.toString(kStamp)));
+    dumpTo(connectionText, path);
+    // Only once the new one is sound and in place does the oldest go.
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("qvnDemo-*.dump")}, QDir::Files)) {
+        const QRegularExpressionMatch m = datedArchive().match(name);
+        if (m.hasMatch() && m.captured(1).isEmpty())
+            names << name;
+    }
+    std::sort(names.begin(), names.end(), std::greater<QString>());
+    for (qsizetype i = kKeptGenerations + 1; i < names.size(); ++i)
+        QFile::remove(QDir(folder).filePath(names[i]));
+    return path;
+}
+
+void SafetyCopy(const QString &connectionText, const QString &path) {
+    dumpTo(connectionText, path);
+}
+
+void Restore(const QString &connectionText, const QString &archive) {
+    run(QStringLiteral("pg_restore"),
+        {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+         QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+         QStringLiteral("--dbname=") + connectionText, archive});
+}
+
+QList<Copy> List(const QStringList &folders) {
+    QList<Copy> copies;
+    QSet<QString> seen;
+    for (const QString &folder : folders) {
+        for (const QFileInfo &e : QDir(folder).entryInfoList({QStringLiteral("qvnDemo-*.dump")}, QDir::Files)) {
+            const QRegularExpressionMatch m = datedArchive().match(e.fileName());
+            if (!m.hasMatch() || seen.contains(e.canonicalFilePath()))
+                continue;
+            seen.insert(e.canonicalFilePath());
+            Copy c;
+            c.path = e.absoluteFilePath();
+            c.when = QDateTime::fromString(m.captured(2), kStamp);
+            c.safety = !m.captured(1).isEmpty();
+            c.info.usable = true;
+            c.info.slips = -1;
+            copies.append(c);
+        }
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) { return a.when > b.when; });
+    return copies;
+}
+
+} // namespace Server
 
 } // namespace BackupFiles

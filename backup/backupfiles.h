@@ -56,4 +56,22 @@ struct Copy {
 // safety copies (also those of earlier versions, qvnDemo.mdb.before-restore-…).
 QList<Copy> List(const QStringList &folders);
 
+// A shop on a PostgreSQL server is backed up with the server's own tool:
+// a dated pg_dump archive (qvnDemo-20261212-153000.dump) in the backup
+// folder, checked by listing it, the ten newest kept; restored with
+// pg_restore after a safety archive of the data as it is.
+namespace Server {
+
+// Raises Exception with the tool's words when it fails.
+QString BackUpInto(const QString &connectionText, const QString &folder, const QDateTime &now);
+void SafetyCopy(const QString &connectionText, const QString &path);
+void Restore(const QString &connectionText, const QString &archive);
+// Whether a file is an archive pg_restore can read; the reason when not.
+QString ArchiveProblem(const QString &archive);
+QString SafetyName(const QDateTime &when);
+// The archives in these folders, newest first (their slip counts unknown: -1).
+QList<Copy> List(const QStringList &folders);
+
+} // namespace Server
+
 } // namespace BackupFiles

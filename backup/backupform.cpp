@@ -1,6 +1,7 @@
 #include "backup/backupform.h"
 
 #include "data/database.h"
+#include "data/dbconfig.h"
 #include "data/demodm.h"
 #include "shell/app.h"
 #include "shell/clock.h"
@@ -117,8 +118,15 @@ TFormxtbf::TFormxtbf(TDemoDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     BitBtn1 = button("BitBtn1", QStringLiteral("备份"), 30);
     BitBtn2 = button("BitBtn2", QStringLiteral("恢复"), 70);
     BitBtn3 = button("BitBtn3", QStringLiteral("关闭"), 110);
-    auto *hint = new QLabel(QStringLiteral("恢复时，当前数据库会先另存为一份安全副本。"), this);
-    hint->setGeometry(90, 180, 360, 20);
+    m_server = DatabaseConfig::OfProgram();
+    Source = new QLabel(m_server.IsServer() ? QStringLiteral("备份的是服务器：%1").arg(m_server.Description())
+                                            : QStringLiteral("备份的是数据库文件：%1")
+                                                  .arg(QDir::toNativeSeparators(Database::PathBesideProgram())),
+                        this);
+    Source->setObjectName(QStringLiteral("Source"));
+    Source->setGeometry(90, 160, 360, 20);
+    auto *hint = new QLabel(QStringLiteral("恢复时，当前数据会先另存为一份安全副本。"), this);
+    hint->setGeometry(90, 184, 360, 20);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn2Click(); }); });
@@ -199,7 +207,9 @@ void TFormxtbf::BitBtn1Click() {
     // and the program goes on working meanwhile.
     QString written;
     try {
-        written = BackupFiles::BackUpInto(m_dm.democnn.Database(), folder, Clock::Now());
+        written = m_server.IsServer()
+                      ? BackupFiles::Server::BackUpInto(m_server.ConnectionText(), folder, Clock::Now())
+                      : BackupFiles::BackUpInto(m_dm.democnn.Database(), folder, Clock::Now());
     } catch (const Exception &e) {
         notice(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(e.Message()), Msg::Icon::Information);
         Abort();
@@ -209,6 +219,10 @@ void TFormxtbf::BitBtn1Click() {
 }
 
 void TFormxtbf::BitBtn2Click() {
+    if (m_server.IsServer()) {
+        RestoreServer();
+        return;
+    }
     const QString database = Database::PathBesideProgram();
     TFormhf chooser(BackupFiles::List({ChosenFolder(), DefaultFolder(), App::ProgramDir()}), this);
     if (Modal::Exec(chooser) != QDialog::Accepted || chooser.Chosen().isEmpty())
@@ -286,6 +300,47 @@ void TFormxtbf::BitBtn2Click() {
     accept();
 }
 
+void TFormxtbf::RestoreServer() {
+    TFormhf chooser(BackupFiles::Server::List({ChosenFolder(), DefaultFolder()}), this);
+    if (Modal::Exec(chooser) != QDialog::Accepted || chooser.Chosen().isEmpty())
+        return;
+    const QString chosen = chooser.Chosen();
+    const QString problem = BackupFiles::Server::ArchiveProblem(chosen);
+    if (!problem.isEmpty()) {
+        notice(QStringLiteral("所选文件不是本系统的数据库，不能恢复！\n%1").arg(problem), Msg::Icon::Warning);
+        Abort();
+    }
+    if (!Msg::Ask(QStringLiteral("恢复将用备份“%1”替换服务器（%2）上的全部数据，当前数据会先另存为安全副本，"
+                                 "单据录入页上没有保存的内容会被清空；其他收银机请先退出。确定要恢复吗？")
+                      .arg(QDir::toNativeSeparators(chosen), m_server.Description())))
+        return;
+    QDir().mkpath(DefaultFolder());
+    const QString safety = QDir(DefaultFolder()).filePath(BackupFiles::Server::SafetyName(Clock::Now()));
+    try {
+        BackupFiles::Server::SafetyCopy(m_server.ConnectionText(), safety);
+    } catch (const Exception &e) {
+        notice(QStringLiteral("数据恢复出错：无法保存当前数据的安全副本，没有做任何改动。\n%1").arg(e.Message()),
+               Msg::Icon::Warning);
+        Abort();
+    }
+    // The restore is one transaction on the server: all of it, or the data as it was.
+    QString failure;
+    try {
+        BackupFiles::Server::Restore(m_server.ConnectionText(), chosen);
+    } catch (const Exception &e) {
+        failure = QStringLiteral("数据恢复出错，当前数据没有改动。\n%1").arg(e.Message());
+    }
+    if (AfterRestore)
+        AfterRestore();
+    if (!failure.isEmpty()) {
+        notice(failure, Msg::Icon::Warning);
+        Abort();
+    }
+    notice(QStringLiteral("数据恢复完毕。原来的数据已另存为：%1").arg(QDir::toNativeSeparators(safety)),
+           Msg::Icon::Information);
+    accept();
+}
+
 void TFormxtbf::BitBtn3Click() {
     reject();
 }
@@ -310,7 +365,9 @@ TFormhf::TFormhf(QList<BackupFiles::Copy> copies, QWidget *parent) : QDialog(par
         const BackupFiles::Copy &c = m_copies[r];
         const QStringList cells{c.when.toString(QStringLiteral("yyyy-MM-dd H:mm:ss")),
                                 c.safety ? QStringLiteral("恢复前的安全副本") : QStringLiteral("备份"),
-                                c.info.usable ? QString::number(c.info.slips) : QStringLiteral("（打不开）"),
+                                !c.info.usable         ? QStringLiteral("（打不开）")
+                                : c.info.slips < 0     ? QStringLiteral("—")
+                                                       : QString::number(c.info.slips),
                                 c.info.lastNumber, QDir::toNativeSeparators(c.path)};
         for (int col = 0; col < cells.size(); ++col) {
             auto *item = new QTableWidgetItem(cells[col]);

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "backup/backupfiles.h"
+#include "data/dbconfig.h"
 
 #include <functional>
 
@@ -46,6 +47,7 @@ public:
     QLabel *Label1 = nullptr;
     TEdit *Edit1 = nullptr;
     QPushButton *BitBtn4 = nullptr;
+    QLabel *Source = nullptr; // which database the backup copies
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,7 +56,9 @@ private:
     // Closes the connection for the file work, and always opens it again,
     // with the lists that were open.
     class Offline;
+    void RestoreServer();
     TDemoDM &m_dm;
+    DatabaseConfig m_server;
 };
 
 // "选择要恢复的备份": the backups and safety copies with their dates and

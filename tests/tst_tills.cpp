@@ -1,3 +1,4 @@
+#include "backup/backupform.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/dialect.h"
@@ -16,7 +17,11 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTableWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,6 +37,7 @@ private slots:
     void twoTillsSaveWithoutOverwriting();
     void aSlipLoadedAtOneTillUpdatesInPlace();
     void importMovesTheShopAcross();
+    void backupAndRestoreOnTheServer();
     void unreachableServerSaysWhy_data();
     void unreachableServerSaysWhy();
 };
@@ -240,6 +246,52 @@ void TestTills::importMovesTheShopAcross() {
     const Import::Result again = Import::FromFile(path, target);
     QVERIFY(!again.ok);
     QVERIFY2(again.error.contains(QStringLiteral("already holds")), qPrintable(again.error));
+}
+
+void TestTills::backupAndRestoreOnTheServer() {
+    if (!OnServer())
+        QSKIP("backups of the file: tst_backup");
+    MainWindowFixture f;
+    f.form->FormShow();
+    QSqlQuery q(f.dm->democnn.Database());
+    QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('0000000001', '备份前', 10)")));
+    {
+        TFormxtbf backup(*f.dm);
+        QVERIFY2(backup.Source->text().contains(f.folder.ServerDatabase()), qPrintable(backup.Source->text()));
+        Clock::SetFixed(QDateTime(QDate(2026, 12, 1), QTime(18, 0)));
+        QTest::mouseClick(backup.BitBtn1, Qt::LeftButton);
+        Clock::SetFixed(QDateTime());
+    }
+    const QString archive = f.folder.Path(QStringLiteral("backup/qvnDemo-20261201-180000.dump"));
+    QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("数据备份完毕")) &&
+                 shown[0].text.contains(QDir::toNativeSeparators(archive)),
+             qPrintable(shown[0].text));
+    QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('0000000002', '备份后', 20)")));
+
+    // 恢复 as the fourth tab opens it, the newest archive chosen.
+    Modal::Queue([](QDialog &dialog) { QTest::mouseClick(static_cast<TFormxtbf &>(dialog).BitBtn2, Qt::LeftButton); });
+    Modal::Queue([](QDialog &dialog) {
+        auto &list = static_cast<TFormhf &>(dialog);
+        QCOMPARE(list.List->rowCount(), 1);
+        QCOMPARE(list.List->item(0, 2)->text(), QStringLiteral("—")); // slips unknown in an archive
+        QTest::mouseClick(list.RestoreButton, Qt::LeftButton);
+    });
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    f.form->SpeedButton36Click();
+    shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown[1].text));
+    QSqlQuery after(f.dm->democnn.Database());
+    QVERIFY(after.exec(QStringLiteral("select khxm from app_djb order by iid")));
+    QStringList names;
+    while (after.next())
+        names << after.value(0).toString();
+    QCOMPARE(names, QStringList{QStringLiteral("备份前")});
+    // The data before the restore, kept.
+    QCOMPARE(QDir(f.folder.Path(QStringLiteral("backup"))).entryList({QStringLiteral("qvnDemo-safety-*.dump")}).size(), 1);
+    QCOMPARE(f.form->TabSheet1->Text(5), QStringLiteral("0000000002"));
 }
 
 void TestTills::unreachableServerSaysWhy_data() {
