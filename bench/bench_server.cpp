@@ -1,0 +1,201 @@
+// A shop on a PostgreSQL server:
+//   build/bench/bench_server
+// a million slips on the server (the same shop as bench_query's file): the
+// query tab's 30-day name search (list and sum) next to psql running the
+// same two statements, a save, and a save while another till saves at full
+// speed. Wall time. The benchmark starts the tests' private server
+// (scripts/test-postgres) and stops it afterwards.
+#include "data/database.h"
+#include "data/demodm.h"
+#include "data/firstcontent.h"
+#include "entry/entrytab.h"
+#include "query/querytab.h"
+#include "shell/app.h"
+#include "shell/clock.h"
+#include "shell/controls.h"
+#include "shell/formmain.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+QString g_socket;
+QString g_folder;
+
+QString connection(const QString &db) {
+    return QStringLiteral("host='%1' user='kelvaro' dbname='%2'").arg(g_socket, db);
+}
+
+void onServer(const QString &db, const QStringList &statements) {
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
+    c.setConnectOptions(connection(db));
+    if (!c.open())
+        qFatal("%s", qPrintable(c.lastError().text()));
+    for (const QString &s : statements) {
+        QSqlQuery q(c);
+        if (!q.exec(s))
+            qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+    }
+    c.close();
+    c = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
+}
+
+// The shop of bench_query, made on the server by the server: 700 slips a
+// day up to 2026-12-11, eight surnames, 400 customers.
+void makeShop() {
+    onServer(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE bench TEMPLATE kelvaro_template")});
+    QString error;
+    if (!FirstContent::CreateOnServer(connection(QStringLiteral("bench")), &error))
+        qFatal("%s", qPrintable(error));
+    onServer(QStringLiteral("bench"),
+             {QStringLiteral(
+                  "insert into app_djb (djh, khxm, pyzjh, spmc1, dj1, sl1, je1, zje, drq, fkfs, ys, sfzf) "
+                  "select lpad(i::text, 10, '0'), substr('张王李赵刘陈杨黄', i % 8 + 1, 1) || '客户' || (i % 400), "
+                  "substr('zwlzlcyh', i % 8 + 1, 1) || 'kh' || (i % 400), '冰箱', 1999.5, 1, 1999.5, 1999.5, "
+                  "date '2026-12-11' - ((1000000 - i) / 700), case when i % 2 = 1 then '现金' else '刷卡' end, '白', '' "
+                  "from generate_series(1, 1000000) i"),
+              QStringLiteral("analyze")});
+}
+
+struct Till {
+    std::unique_ptr<TGlobal> settings;
+    std::unique_ptr<TFormmain> form;
+    std::unique_ptr<TDemoDM> dm;
+    Till() {
+        App::SetProgramFile(g_folder + QStringLiteral("/kelvaro"));
+        Msg::SetScripted(true);
+        settings = std::make_unique<TGlobal>(g_folder + QStringLiteral("/kelvaro.ini"));
+        form = std::make_unique<TFormmain>(*settings);
+        dm = std::make_unique<TDemoDM>();
+        form->SetDataModule(dm.get());
+        Database::Open(*dm);
+        form->TabSheet1->StartUp();
+    }
+    void saveOne(int i) {
+        TEntryTab &tab = *form->TabSheet1;
+        tab.SetText(1, QStringLiteral("客户%1").arg(i % 400));
+        tab.SetText(7, QStringLiteral("冰箱"));
+        tab.SetText(13, QStringLiteral("1999.5"));
+        tab.SetText(19, QStringLiteral("1"));
+        tab.BitBtn5Click();
+        Msg::TakeShown();
+    }
+};
+
+// psql running the search's two statements, as the query tab binds them.
+double psqlMs() {
+    const QString script =
+        QStringLiteral("\\timing on\n"
+                       "select * from app_djb where (khxm like '张%' or pyzjh like '张%' )\n and drq>= '2026-11-11 00:00:00' \n"
+                       " and drq<= '2026-12-11 23:59:59' \n order by iid;\n"
+                       "select sum(zje) as expr1001 from app_djb where (khxm like '张%' or pyzjh like '张%' )\n"
+                       " and drq>= '2026-11-11 00:00:00' \n and drq<= '2026-12-11 23:59:59' ;\n");
+    QList<double> runs;
+    for (int run = 0; run < 7; ++run) {
+        QProcess psql;
+        psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"),
+                                            connection(QStringLiteral("bench"))});
+        psql.write(script.toUtf8());
+        psql.closeWriteChannel();
+        psql.waitForFinished(-1);
+        double total = 0;
+        static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
+        for (auto it = time.globalMatch(QString::fromUtf8(psql.readAllStandardOutput())); it.hasNext();)
+            total += it.next().captured(1).toDouble();
+        runs << total;
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+void BM_ServerNameSearchLast30Days(benchmark::State &state) {
+    Clock::SetFixed(QDateTime(QDate(2026, 12, 11), QTime(9, 0)));
+    Till till;
+    TQueryTab &tab = *till.form->TabSheet2;
+    tab.SetDataModule(till.dm.get());
+    tab.Enter();
+    tab.Edit37->setText(QStringLiteral("张"));
+    for (auto _ : state)
+        tab.BitBtn15Click();
+    state.counters["rows"] = till.dm->qdjcx.RecordCount();
+    state.counters["psql_ms"] = psqlMs();
+    state.SetLabel(("sum " + tab.SumText()).toStdString());
+}
+BENCHMARK(BM_ServerNameSearchLast30Days)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ServerSave(benchmark::State &state) {
+    Till till;
+    int i = 0;
+    for (auto _ : state)
+        till.saveOne(++i);
+}
+BENCHMARK(BM_ServerSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// Another till (a process of its own) saves without pause meanwhile.
+void BM_ServerSaveBesideAnotherTill(benchmark::State &state) {
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--till"), g_socket, g_folder});
+    other.waitForStarted();
+    QThread::msleep(500);
+    Till till;
+    int i = 0;
+    for (auto _ : state)
+        till.saveOne(++i);
+    other.kill();
+    other.waitForFinished();
+}
+BENCHMARK(BM_ServerSaveBesideAnotherTill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && QByteArray(argv[1]) == "--till") {
+        // The other till: saves until it is stopped.
+        QApplication app(argc, argv);
+        g_socket = QString::fromLocal8Bit(argv[2]);
+        g_folder = QString::fromLocal8Bit(argv[3]);
+        Till till;
+        for (int i = 1;; ++i)
+            till.saveOne(i);
+    }
+    const QString script = QStringLiteral(KELVARO_SOURCE_DIR "/scripts/test-postgres");
+    QTemporaryDir work;
+    const QString state = work.filePath(QStringLiteral("pg.state"));
+    if (QProcess::execute(script, {QStringLiteral("start"), state}) != 0) {
+        fprintf(stderr, "bench_server: the private PostgreSQL server did not start\n");
+        return 1;
+    }
+    QFile f(state);
+    f.open(QIODevice::ReadOnly);
+    g_socket = QString::fromLocal8Bit(f.readAll().trimmed()) + QStringLiteral("/run");
+    g_folder = work.filePath(QStringLiteral("till"));
+    QDir().mkpath(g_folder);
+    QFile ini(g_folder + QStringLiteral("/kelvaro.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=bench\n").arg(g_socket).toUtf8());
+    ini.close();
+    {
+        QApplication app(argc, argv);
+        makeShop();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    QProcess::execute(script, {QStringLiteral("stop"), state});
+    return 0;
+}
