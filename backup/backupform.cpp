@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStorageInfo>
@@ -467,11 +468,7 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
     DirectoryListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The folder list fills as the folders are read: the chosen one is
     // brought into view once its part of the tree is there.
-    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
-        const QModelIndex current = DirectoryListBox1->currentIndex();
-        if (current.isValid())
-            DirectoryListBox1->scrollTo(current, QAbstractItemView::PositionAtCenter);
-    });
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] { ShowCurrentFolder(); });
     m_files = new QFileSystemModel(this);
     // Files only: the folders are the list on the left.
     m_files->setFilter(QDir::Files | QDir::NoDotAndDotDot);
@@ -523,10 +520,20 @@ void Tqdljfm::SetFolder(const QString &folder) {
     const QModelIndex index = m_dirs->index(folder);
     if (index.isValid()) {
         DirectoryListBox1->setCurrentIndex(index);
-        DirectoryListBox1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        ShowCurrentFolder();
     }
     FileListBox1->setRootIndex(m_files->setRootPath(folder));
     QDir::setCurrent(folder);
+}
+
+void Tqdljfm::ShowCurrentFolder() {
+    const QModelIndex current = DirectoryListBox1->currentIndex();
+    if (!current.isValid())
+        return;
+    DirectoryListBox1->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    // Sideways, the folder's name starts at the left edge, not its end.
+    QScrollBar *across = DirectoryListBox1->horizontalScrollBar();
+    across->setValue(std::max(0, across->value() + DirectoryListBox1->visualRect(current).left() - 4));
 }
 
 QString Tqdljfm::CurrentFolder() const {

@@ -105,6 +105,8 @@ public:
 
 private:
     void ShowDrive(const QString &root);
+    // The chosen folder in view, its name from its start.
+    void ShowCurrentFolder();
     void BackHome(const QString &message);
     TEdit *m_target;
     QFileSystemModel *m_dirs = nullptr;
