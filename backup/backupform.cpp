@@ -290,15 +290,7 @@ void TFormxtbf::BitBtn2Click() {
         }
         failure = QStringLiteral("数据恢复出错，已放回原来的数据。");
     }
-    if (AfterRestore)
-        AfterRestore();
-    if (!failure.isEmpty()) {
-        notice(failure, Msg::Icon::Warning);
-        Abort();
-    }
-    notice(QStringLiteral("数据恢复完毕。原来的数据已另存为：%1").arg(QDir::toNativeSeparators(safety)),
-           Msg::Icon::Information);
-    accept();
+    FinishRestore(failure, safety);
 }
 
 void TFormxtbf::RestoreServer() {
@@ -331,6 +323,11 @@ void TFormxtbf::RestoreServer() {
     } catch (const Exception &e) {
         failure = QStringLiteral("数据恢复出错，当前数据没有改动。\n%1").arg(e.Message());
     }
+    FinishRestore(failure, safety);
+}
+
+// Whatever became of it, the screens show what the database now holds.
+void TFormxtbf::FinishRestore(const QString &failure, const QString &safety) {
     if (AfterRestore)
         AfterRestore();
     if (!failure.isEmpty()) {

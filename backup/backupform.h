@@ -57,6 +57,7 @@ private:
     // with the lists that were open.
     class Offline;
     void RestoreServer();
+    void FinishRestore(const QString &failure, const QString &safety);
     TDemoDM &m_dm;
     DatabaseConfig m_server;
 };

@@ -59,4 +59,18 @@ struct Shop {
         form->FormShow();
     }
     TEntryTab &tab() { return *form->TabSheet1; }
+
+    // A customer and two product lines, as a counter slip usually is.
+    void FillTypicalSlip() {
+        TEntryTab &tab = this->tab();
+        tab.SetText(1, QStringLiteral("张三"));
+        tab.SetText(2, QStringLiteral("13900001111"));
+        tab.SetText(3, QStringLiteral("北京市朝阳区建国路88号"));
+        tab.SetText(7, QStringLiteral("海尔冰箱BCD-216"));
+        tab.SetText(13, QStringLiteral("1999.5"));
+        tab.SetText(19, QStringLiteral("2"));
+        tab.SetText(8, QStringLiteral("格力空调KFR-35GW"));
+        tab.SetText(14, QStringLiteral("3299"));
+        tab.SetText(20, QStringLiteral("1"));
+    }
 };
