@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QPushButton>
@@ -221,6 +222,13 @@ void TestKeys::standardButtonsAreChinese() {
              Msg::Answer::Cancel);
     QCOMPARE(ok.remove(QLatin1Char('&')).left(2), QStringLiteral("确定"));
     QCOMPARE(cancel.remove(QLatin1Char('&')).left(2), QStringLiteral("取消"));
+
+    // The right-click menu of a field: Undo first, Select All last.
+    std::unique_ptr<QMenu> menu(m_f->form->TabSheet1->Edit(1)->createStandardContextMenu());
+    const QList<QAction *> actions = menu->actions();
+    QVERIFY(actions.size() > 2);
+    QVERIFY2(actions.first()->text().startsWith(QStringLiteral("撤消")), qPrintable(actions.first()->text()));
+    QVERIFY2(actions.last()->text().startsWith(QStringLiteral("全选")), qPrintable(actions.last()->text()));
 }
 
 void TestKeys::ctrlDeleteAnsweredOkDeletes() {
