@@ -187,6 +187,7 @@ Inspection Inspect(const QString &path, bool thorough) {
         while (q.next() && faults.size() < 3)
             faults << q.value(0).toString();
         if (faults != QStringList{QStringLiteral("ok")}) {
+            result.damaged = true;
             result.problem = QStringLiteral("文件已损坏（%1）").arg(faults.join(QStringLiteral("；")));
             return result;
         }

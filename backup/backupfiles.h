@@ -15,6 +15,7 @@ constexpr int kKeptGenerations = 10;
 
 struct Inspection {
     bool usable = false; // a sound database of the program
+    bool damaged = false; // the engine finds the file itself broken
     QString problem;     // why not, as the user reads it
     int slips = 0;
     QString lastNumber;

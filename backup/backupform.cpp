@@ -236,7 +236,7 @@ void TFormxtbf::BitBtn2Click() {
     // Checked whole before it replaces anything.
     const BackupFiles::Inspection check = BackupFiles::Inspect(chosen, true);
     if (!check.usable) {
-        notice(check.problem.startsWith(QStringLiteral("文件已损坏"))
+        notice(check.damaged
                    ? QStringLiteral("所选备份已损坏，不能恢复！\n%1").arg(check.problem)
                    : QStringLiteral("所选文件不是本系统的数据库，不能恢复！\n%1").arg(check.problem),
                Msg::Icon::Warning);

@@ -8,6 +8,7 @@
 #include "query/querytab.h"
 #include "shell/clock.h"
 #include "shell/controls.h"
+#include "shell/desktop.h"
 #include "shell/filedialogs.h"
 
 #include <benchmark/benchmark.h>
@@ -85,7 +86,7 @@ void BM_Export65535SlipsToXls(benchmark::State &state) {
     tab.Edit39->setText(QDate(2026, 12, 11).addDays(-(65535 / 700)).toString(QStringLiteral("yyyy-MM-dd")));
     tab.BitBtn15Click();
     FileDialogs::SetScripted(true);
-    Export::SetOpenAction([](const QString &) { return true; });
+    Desktop::SetOpener([](const QString &) { return true; });
     const QString file = shop.dir.filePath(QStringLiteral("export.xls"));
     for (auto _ : state) {
         QFile::remove(file);

@@ -33,6 +33,10 @@ bool SqlDialect::ReadDateTime(const QVariant &stored, QDateTime *value) const {
     }
 }
 
+QVariant SqlDialect::BindDateTime(const QDateTime &value) const {
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 void SqlDialect::Prepare(const QSqlDatabase &) const {}
 
 QString SqlDialect::InitialsMatchCondition(const QString &, const QString &) const {
@@ -126,9 +130,6 @@ bool SqliteDialect::IsDateTime(const QSqlField &field) const {
     return m_dateTimeColumns.contains(field.tableName().toLower() + QLatin1Char('\n') + field.name().toLower());
 }
 
-QVariant SqliteDialect::BindDateTime(const QDateTime &value) const {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 void PostgresDialect::Configure(QSqlDatabase &db, const QString &connectionString) const {
     // The whole libpq text goes to the driver as it is; a server that does
@@ -141,10 +142,6 @@ void PostgresDialect::Learn(QSqlDatabase &) {}
 
 bool PostgresDialect::IsDateTime(const QSqlField &field) const {
     return field.metaType().id() == QMetaType::QDateTime || field.metaType().id() == QMetaType::QDate;
-}
-
-QVariant PostgresDialect::BindDateTime(const QDateTime &value) const {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 bool PostgresDialect::IsMissingTable(const QSqlError &error) const {

@@ -26,8 +26,10 @@ public:
     // report with each result (which columns hold date-times).
     virtual void Learn(QSqlDatabase &db) = 0;
     virtual bool IsDateTime(const QSqlField &field) const = 0;
-    // A date-time parameter as the engine stores and compares it.
-    virtual QVariant BindDateTime(const QDateTime &value) const = 0;
+    // A date-time parameter as the engine stores and compares it: the text
+    // "yyyy-MM-dd HH:mm:ss", which SQLite compares as text and PostgreSQL
+    // reads into its timestamps.
+    virtual QVariant BindDateTime(const QDateTime &value) const;
     // A stored date-time back as a value; false when it is none.
     virtual bool ReadDateTime(const QVariant &stored, QDateTime *value) const;
     // The resource holding the schema.
@@ -59,7 +61,6 @@ public:
     void Configure(QSqlDatabase &db, const QString &connectionString) const override;
     void Learn(QSqlDatabase &db) override;
     bool IsDateTime(const QSqlField &field) const override;
-    QVariant BindDateTime(const QDateTime &value) const override;
     QString SchemaResource() const override { return QStringLiteral(":/data/schema.sql"); }
     // A write-ahead log, synced at every commit: one disk sync a save, and
     // readers never wait for a writer.
@@ -90,7 +91,6 @@ public:
     void Configure(QSqlDatabase &db, const QString &connectionString) const override;
     void Learn(QSqlDatabase &db) override;
     bool IsDateTime(const QSqlField &field) const override;
-    QVariant BindDateTime(const QDateTime &value) const override;
     QString SchemaResource() const override { return QStringLiteral(":/data/schema-postgres.sql"); }
     bool IsMissingTable(const QSqlError &error) const override;
     // Writers take turns: a save's count and insert are never interleaved

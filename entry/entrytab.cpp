@@ -359,12 +359,7 @@ QString TEntryTab::NextSlipNumber() {
     q.Close();
     if (highest.isEmpty())
         return QStringLiteral("0000000001");
-    // One past the largest number still counts on.
-    const qint64 next = static_cast<qint64>(NumText::StrToInt(highest)) + 1;
-    QString text = QString::number(next);
-    if (text.size() < 10)
-        text = text.rightJustified(10, QLatin1Char('0'));
-    return text;
+    return NumberAfter(highest);
 }
 
 void TEntryTab::MarkStored(const QString &number) {
@@ -483,6 +478,7 @@ void TEntryTab::ResetAfterSave(const QString &saved) {
 }
 
 QString TEntryTab::NumberAfter(const QString &number) {
+    // One past the largest number still counts on.
     QString text = QString::number(static_cast<qint64>(NumText::StrToInt(number)) + 1);
     if (text.size() < 10)
         text = text.rightJustified(10, QLatin1Char('0'));
@@ -607,12 +603,9 @@ QString TEntryTab::WriteSlip(const QString &shown) {
 
 void TEntryTab::RefuseUnwritableTotal(double total) {
     // The capitals are written right only below a thousand million yuan.
-    if (std::abs(total) >= 1e9) {
-        Msg::ShowMessage(QStringLiteral("合计金额 %1 太大，大写金额写不下（最多 999999999.99 元），"
-                                        "请检查单价和数量。")
-                             .arg(NumText::FloatToStr(total)));
-        Abort();
-    }
+    if (std::abs(total) >= 1e9)
+        Refuse(QStringLiteral("合计金额 %1 太大，大写金额写不下（最多 999999999.99 元），请检查单价和数量。")
+                   .arg(NumText::FloatToStr(total)));
 }
 
 void TEntryTab::BitBtn6Click() {

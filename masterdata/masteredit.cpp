@@ -82,17 +82,11 @@ void TMasterEditForm::NameTyped() {
 }
 
 void TMasterEditForm::Check() const {
-    if (NameEdit->text().isEmpty()) {
-        Msg::ShowMessage(m_kind == Kind::Customer ? QStringLiteral("姓名不能为空！")
-                                                  : QStringLiteral("商品名称不能为空！"));
-        NameEdit->setFocus();
-        Abort();
-    }
-    if (m_kind == Kind::Product && Price() < 0) {
-        Msg::ShowMessage(QStringLiteral("单价不能小于零！"));
-        PriceEdit->setFocus();
-        Abort();
-    }
+    if (NameEdit->text().isEmpty())
+        Refuse(m_kind == Kind::Customer ? QStringLiteral("姓名不能为空！") : QStringLiteral("商品名称不能为空！"),
+               NameEdit);
+    if (m_kind == Kind::Product && Price() < 0)
+        Refuse(QStringLiteral("单价不能小于零！"), PriceEdit);
 }
 
 double TMasterEditForm::Price() const {

@@ -348,11 +348,8 @@ void TMasterTab::BitBtn24Click() {
     if (Edit45->text().isEmpty())
         Edit45->setText(QStringLiteral("0"));
     const double price = NumText::StrToFloat(Edit45->text());
-    if (price < 0) {
-        Msg::ShowMessage(QStringLiteral("单价不能小于零！"));
-        Edit45->setFocus();
-        Abort();
-    }
+    if (price < 0)
+        Refuse(QStringLiteral("单价不能小于零！"), Edit45);
     TQuery &in = DM().qin;
     in.Close();
     in.SQL.Clear();

@@ -21,11 +21,6 @@
 namespace Export {
 namespace {
 
-std::function<bool(const QString &)> &openAction() {
-    static std::function<bool(const QString &)> open = [](const QString &file) { return Desktop::Open(file); };
-    return open;
-}
-
 // The hourglass for as long as the export runs.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -68,10 +63,6 @@ ColumnKind kindOf(const QString &field) {
 }
 
 } // namespace
-
-void SetOpenAction(std::function<bool(const QString &)> open) {
-    openAction() = std::move(open);
-}
 
 struct XlsxWriter::Impl {
     QString fileName;
@@ -258,7 +249,7 @@ void ExportGridToExcel(TDBGrid *grid) {
                              .arg(QDir::toNativeSeparators(file), e.Message()));
         return;
     }
-    if (!Export::openAction()(file))
+    if (!Desktop::Open(file))
         Msg::ShowMessage(QStringLiteral("已导出到：%1\n没有找到能打开它的电子表格程序。")
                              .arg(QDir::toNativeSeparators(file)));
 }

@@ -17,10 +17,6 @@ void ExportGridToExcel(TDBGrid *grid);
 
 namespace Export {
 
-// What opens the written file with the desktop's spreadsheet program;
-// false when there is none. Tests replace it.
-void SetOpenAction(std::function<bool(const QString &file)> open);
-
 // The .xlsx writer: the same layout as the .xls one. `scratch` is a folder
 // for the library's own temporary files.
 class XlsxWriter {

@@ -8,6 +8,7 @@
 #include "query/xlswriter.h"
 #include "shell/clock.h"
 #include "shell/controls.h"
+#include "shell/desktop.h"
 #include "shell/filedialogs.h"
 #include "shell/formmain.h"
 #include "shell/look.h"
@@ -133,7 +134,7 @@ void TestQueryTab::init() {
     m_f->form->FormShow();
     FileDialogs::SetScripted(true);
     m_opened.clear();
-    Export::SetOpenAction([this](const QString &file) {
+    Desktop::SetOpener([this](const QString &file) {
         m_opened << file;
         return true;
     });
@@ -560,7 +561,7 @@ void TestQueryTab::exportSaysWhereItWentOrWhyNot() {
     }
     QVERIFY(m_opened.isEmpty());
     // Written, but no program to open it: where it went.
-    Export::SetOpenAction([](const QString &) { return false; });
+    Desktop::SetOpener([](const QString &) { return false; });
     FileDialogs::QueueAnswer(m_f->folder.Path(QStringLiteral("list.xls")), QStringLiteral("Excel文件(*.xls)"));
     tab().BitBtn16Click();
     const QList<Msg::Shown> shown = Msg::TakeShown();

@@ -842,8 +842,7 @@ void TDesignerForm::PageSettings() {
         Report::Template probe;
         probe.pageSize = QSizeF(width->value(), height->value());
         probe.landscape = landscape->isChecked();
-        const QSizeF d = Report::DrawnSize(probe);
-        drawn->setText(QStringLiteral("版面 %1 × %2 毫米").arg(QString::number(d.width()), QString::number(d.height())));
+        drawn->setText(Report::DrawnSizeText(probe));
     };
     showDrawn();
     connect(width, &QDoubleSpinBox::valueChanged, &dialog, showDrawn);

@@ -119,8 +119,7 @@ void TPageSetupForm::PaperChosen() {
 }
 
 void TPageSetupForm::ShowDrawn() {
-    const QSizeF drawn = Report::DrawnSize(Chosen());
-    DrawnLabel->setText(QStringLiteral("版面 %1 × %2 毫米").arg(QString::number(drawn.width()), QString::number(drawn.height())));
+    DrawnLabel->setText(Report::DrawnSizeText(Chosen()));
 }
 
 Report::Template TPageSetupForm::Chosen() const {

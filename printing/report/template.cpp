@@ -358,4 +358,9 @@ QSizeF DrawnSize(const Template &t) {
     return t.landscape ? t.pageSize.transposed() : t.pageSize;
 }
 
+QString DrawnSizeText(const Template &t) {
+    const QSizeF d = DrawnSize(t);
+    return QStringLiteral("版面 %1 × %2 毫米").arg(QString::number(d.width()), QString::number(d.height()));
+}
+
 } // namespace Report

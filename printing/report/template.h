@@ -95,5 +95,7 @@ bool IsNumberFormat(const QString &format);
 QPageLayout PageLayout(const Template &t);
 // The page as it is drawn (mm): the paper turned when it is landscape.
 QSizeF DrawnSize(const Template &t);
+// "版面 241 × 140 毫米": the drawn page, for the page dialogs.
+QString DrawnSizeText(const Template &t);
 
 } // namespace Report
