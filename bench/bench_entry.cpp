@@ -10,9 +10,11 @@
 #include "entry/entrytab.h"
 #include "shell/controls.h"
 #include "shell/formdl.h"
+#include "shell/passwords.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -72,5 +74,46 @@ void BM_Login(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// The login dialog filled at start with ten employees, none of whom still
+// has the default password: every stored hash is checked for the hint.
+// FormShow is what the operator waits for; the hint is settled beside it.
+void tenEmployeesWithOwnPasswords(Shop &shop) {
+    QSqlQuery q(shop.dm->democnn.Database());
+    q.exec(QStringLiteral("delete from zgxxb"));
+    for (int i = 1; i <= 10; ++i)
+        q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('员工%1', '%2', '销售员', '%3')")
+                   .arg(i)
+                   .arg(i, 3, 10, QLatin1Char('0'))
+                   .arg(Passwords::Hash(QStringLiteral("secret%1").arg(i))));
+}
+
+void BM_LoginShowTenEmployees(benchmark::State &state) {
+    Shop shop(0);
+    tenEmployeesWithOwnPasswords(shop);
+    TFormdl login(*shop.settings);
+    login.SetDataModule(shop.dm.get());
+    for (auto _ : state) {
+        login.FormShow();
+        state.PauseTiming();
+        while (login.HintPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoginShowTenEmployees)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_LoginHintSettledTenEmployees(benchmark::State &state) {
+    Shop shop(0);
+    tenEmployeesWithOwnPasswords(shop);
+    TFormdl login(*shop.settings);
+    login.SetDataModule(shop.dm.get());
+    for (auto _ : state) {
+        login.FormShow();
+        while (login.HintPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+BENCHMARK(BM_LoginHintSettledTenEmployees)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

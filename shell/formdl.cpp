@@ -16,6 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
+#include <atomic>
+#include <memory>
 
 TFormdl::TFormdl(TGlobal &settings, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_settings(settings) {
@@ -101,10 +104,28 @@ void TFormdl::FormShow() {
     ComboBox1->setEditText(QString());
     q.Close();
     // The hint tells the default password only while somebody still has it.
-    const bool someDefault = std::any_of(stored.cbegin(), stored.cend(), [](const QString &mm) {
-        return Passwords::Matches(FirstContent::DefaultPassword(), mm);
+    // Each stored hash takes a slow check, a tenth of a second for five
+    // employees: that runs beside the dialog, which can be used at once.
+    Label3->setVisible(false);
+    const int check = ++m_hintCheck;
+    m_hintPending = true;
+    auto someDefault = std::make_shared<std::atomic_bool>(false);
+    QThread *look = QThread::create([stored, someDefault] {
+        try {
+            *someDefault = std::any_of(stored.cbegin(), stored.cend(), [](const QString &mm) {
+                return Passwords::Matches(FirstContent::DefaultPassword(), mm);
+            });
+        } catch (const Exception &) {
+        }
     });
-    Label3->setVisible(someDefault);
+    connect(look, &QThread::finished, this, [this, check, someDefault] {
+        if (check != m_hintCheck)
+            return;
+        m_hintPending = false;
+        Label3->setVisible(*someDefault);
+    });
+    connect(look, &QThread::finished, look, &QObject::deleteLater);
+    look->start();
     ComboBox1->setFocus();
 }
 

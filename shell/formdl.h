@@ -21,6 +21,8 @@ public:
     void BitBtn1Click(); // 确定
     void BitBtn2Click(); // 退出
     bool LoggedIn() const { return m_loggedIn; }
+    // Whether the look for a default password behind the hint still runs.
+    bool HintPending() const { return m_hintPending; }
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
@@ -44,4 +46,6 @@ private:
     TGlobal &m_settings;
     TDemoDM *m_dm = nullptr;
     bool m_loggedIn = false;
+    int m_hintCheck = 0; // the latest look; an older one's answer is stale
+    bool m_hintPending = false;
 };

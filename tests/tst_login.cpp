@@ -364,6 +364,7 @@ void TestLogin::plainPasswordOfAnOlderDatabaseIsHashedAtLogin() {
 
 void TestLogin::hintOnlyWhileSomebodyHasTheDefaultPassword() {
     showLogin();
+    QTRY_VERIFY(!m_dl->HintPending()); // the stored hashes are looked at beside the dialog
     QVERIFY(m_dl->Label3->isVisible()); // the first content: all have it
     m_dl->hide();
     QSqlQuery q(m_dm->democnn.Database());
@@ -371,6 +372,7 @@ void TestLogin::hintOnlyWhileSomebodyHasTheDefaultPassword() {
     q.addBindValue(Passwords::Hash(QStringLiteral("changed")));
     QVERIFY(q.exec());
     showLogin();
+    QTRY_VERIFY(!m_dl->HintPending());
     QVERIFY(!m_dl->Label3->isVisible());
 }
 
