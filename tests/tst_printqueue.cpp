@@ -1,5 +1,6 @@
 #include "data/demodm.h"
 #include "entry/entrytab.h"
+#include "escp.h"
 #include "printing/report/designer.h"
 #include "printing/report/engine.h"
 #include "printing/report/pagesetup.h"
@@ -17,15 +18,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -33,10 +38,13 @@
 #include <functional>
 
 // Printing through a real CUPS scheduler: the private one that
-// scripts/test-cups starts, with a PostScript queue that takes custom paper
-// (kelvaro-slip, the default) and one that knows only A4 and Letter
-// (kelvaro-a4). Each job's output is rendered with Ghostscript and compared
-// with the program's own PDF export of the same page.
+// scripts/test-cups starts, with queues as shops have them: CUPS's own
+// Epson 24-pin dot-matrix driver and generic PostScript driver, each with
+// the unprintable margins their drivers declare, a PostScript queue whose
+// printable area starts unevenly inside the paper, one that prints to the
+// edge and one that knows only A4 and Letter. Each job is rendered as the
+// paper would come out (Ghostscript for PostScript, the ESC/P stream played
+// back for the dot-matrix) and compared with the program's own PDF export.
 class TestPrintQueue : public QObject {
     Q_OBJECT
 public:
@@ -47,25 +55,43 @@ private slots:
     void init();
     void cleanup();
 
-    void savedSlipPrintsOnTheTemplatePage();
+    void slipLandsWhereThePdfPutsIt_data();
+    void slipLandsWhereThePdfPutsIt();
+    void calibrationPageLandsOnItsMarks_data();
     void calibrationPageLandsOnItsMarks();
+    void landscapeTemplatePrintsTurned_data();
     void landscapeTemplatePrintsTurned();
-    void paperChosenInThePreviewIsWhatPrints();
+    void valuesThePrinterCannotReachAreNamed_data();
+    void valuesThePrinterCannotReachAreNamed();
+    void printDialogShowsThePaperThatPrints_data();
+    void printDialogShowsThePaperThatPrints();
+    void pageSetupIsForOnePrint();
+    void namedSheetDriverTakesTheFormOnceAdded();
     void printerWithoutThePaperSaysSo();
 
 private:
-    static constexpr double kDpi = 150;
+    static constexpr double kDpi = 180;       // the dot-matrix driver's own grid
     static constexpr double kTolerance = 0.5; // mm
 
-    QString output(const QString &queue) const { return m_spool + QStringLiteral("/out/%1.ps").arg(queue); }
-    void clearOutput(const QString &queue) const { QFile::remove(output(queue)); }
+    static bool dotMatrix(const QString &queue) { return queue == QLatin1String("kelvaro-epson24"); }
+    QString output(const QString &queue) const {
+        return m_spool + QStringLiteral("/out/%1.%2").arg(queue, dotMatrix(queue) ? "prn" : "ps");
+    }
+    void clearOutput() const;
     // Waits until the queue has no job left and its file is written.
     bool waitForJob(const QString &queue) const;
-    QImage render(const QString &file) const;
+    // The driver's unprintable border of the paper as fed (mm), from the
+    // queue's own PPD: *HWMargins left bottom right top, in points.
+    QMarginsF driverMargins(const QString &queue) const;
+    // The job's page as the paper comes out of the printer, `paper` as fed.
+    QImage jobPage(const QString &queue, const QSizeF &paper);
+    QImage renderPostScript(const QString &file) const;
     QImage referencePage(const Report::Template &t, const Report::Row &row) const;
     // The job's page against the program's own PDF of it: same size, every
     // value present and in its place.
     void comparePages(const QImage &job, const QImage &reference, const Report::Template &t, const Report::Row &row);
+    // Prints from a preview of the page, choosing the queue in the real print dialog.
+    void printFromPreview(TPreviewForm &preview, const QString &queue);
     static double mm(double px) { return px * 25.4 / kDpi; }
     static double px(double mm) { return mm * kDpi / 25.4; }
 
@@ -73,69 +99,6 @@ private:
     QTemporaryDir m_work;
     std::unique_ptr<MainWindowFixture> m_f;
 };
-
-void TestPrintQueue::initTestCase() {
-    Look::Apply(*qApp);
-    Clock::SetFixed(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
-    QVERIFY2(QFile::exists(m_spool + QStringLiteral("/cups.sock")), "the private print scheduler is not running");
-    QStringList names;
-    for (const QPrinterInfo &p : QPrinterInfo::availablePrinters())
-        names << p.printerName();
-    QVERIFY2(names.contains(QStringLiteral("kelvaro-slip")) && names.contains(QStringLiteral("kelvaro-a4")),
-             qPrintable(names.join(QLatin1Char(','))));
-    QCOMPARE(QPrinterInfo::defaultPrinterName(), QStringLiteral("kelvaro-slip"));
-    QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty());
-}
-
-void TestPrintQueue::init() {
-    m_f = std::make_unique<MainWindowFixture>(true, QByteArray("[Judge]\nstrdyf=Y\n"));
-    m_f->form->FormShow();
-    QVERIFY(QDir().mkpath(m_f->folder.Path(QStringLiteral("report"))));
-    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"),
-                        m_f->folder.Path(QStringLiteral("report/st.rmf"))));
-    // The print dialogs below are the real ones, shown modally.
-    Modal::SetScripted(false);
-    clearOutput(QStringLiteral("kelvaro-slip"));
-    clearOutput(QStringLiteral("kelvaro-a4"));
-}
-
-void TestPrintQueue::cleanup() {
-    Modal::SetScripted(false);
-    m_f.reset();
-}
-
-bool TestPrintQueue::waitForJob(const QString &queue) const {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000) {
-        QProcess lpstat;
-        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
-        lpstat.waitForFinished();
-        const bool idle = lpstat.readAllStandardOutput().trimmed().isEmpty();
-        if (idle && QFileInfo(output(queue)).size() > 0)
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
-}
-
-QImage TestPrintQueue::render(const QString &file) const {
-    const QString png = m_work.filePath(QStringLiteral("page.png"));
-    QFile::remove(png);
-    QProcess gs;
-    gs.start(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pnggray"),
-                                    QStringLiteral("-r%1").arg(kDpi), QStringLiteral("-sOutputFile=") + png, file});
-    if (!gs.waitForFinished(60000) || gs.exitCode() != 0)
-        qWarning("gs: %s", gs.readAllStandardError().constData());
-    return QImage(png).convertToFormat(QImage::Format_Grayscale8);
-}
-
-QImage TestPrintQueue::referencePage(const Report::Template &t, const Report::Row &row) const {
-    const QString pdf = m_work.filePath(QStringLiteral("reference.pdf"));
-    Report::ExportPdf(pdf, t, row, m_f->folder.Path(QStringLiteral("report")));
-    return render(pdf);
-}
 
 namespace {
 
@@ -176,7 +139,182 @@ double nearShare(const QImage &a, const QImage &b, const QRect &region) {
     return inked ? double(near) / inked : 1.0;
 }
 
+// Picks the queue in a print dialog as the operator does, in its printer list.
+bool pickQueue(QPrintDialog &d, const QString &queue) {
+    for (QComboBox *box : d.findChildren<QComboBox *>()) {
+        const int i = box->findText(queue);
+        if (i >= 0) {
+            box->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A user action that may stop: true when it did. A stop or an error must end
+// the test that met it, never the test program.
+bool stops(const std::function<void()> &action, QString *error = nullptr) {
+    try {
+        action();
+    } catch (const EAbort &) {
+        return true;
+    } catch (const Exception &e) {
+        if (error)
+            *error = e.Message();
+        return true;
+    }
+    return false;
+}
+
+Report::Row sampleRow() {
+    return {{QStringLiteral("khxm"), QStringLiteral("张三丰")},
+            {QStringLiteral("lxdh"), QStringLiteral("13900001111")},
+            {QStringLiteral("khdz"), QStringLiteral("北京市朝阳区建国路88号")},
+            {QStringLiteral("djh"), QStringLiteral("0000000007")},
+            {QStringLiteral("drq"), QStringLiteral("2026年12月11日")},
+            {QStringLiteral("spmc1"), QStringLiteral("海尔冰箱BCD-215")},
+            {QStringLiteral("sl1"), QStringLiteral("2")},
+            {QStringLiteral("dj1"), QStringLiteral("1999.5")},
+            {QStringLiteral("je1"), QStringLiteral("3999")},
+            {QStringLiteral("zje"), QStringLiteral("3999")},
+            {QStringLiteral("zjedx"), QStringLiteral("叁仟玖佰玖拾玖元整")},
+            {QStringLiteral("kpy"), QStringLiteral("管理员")},
+            {QStringLiteral("xlh1"), QStringLiteral("SN-0001")}};
+}
+
+Report::Item textItem(const QString &field, const QRectF &rect,
+                      Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    Report::Item item;
+    item.text = QStringLiteral("[qkdst_s.%1]").arg(field);
+    item.rect = rect;
+    item.fontSize = 12;
+    item.align = align;
+    return item;
+}
+
 } // namespace
+
+void TestPrintQueue::initTestCase() {
+    Look::Apply(*qApp);
+    Clock::SetFixed(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
+    QVERIFY2(QFile::exists(m_spool + QStringLiteral("/cups.sock")), "the private print scheduler is not running");
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    for (const char *queue : {"kelvaro-slip", "kelvaro-a4", "kelvaro-margins", "kelvaro-epson24", "kelvaro-laser"})
+        QVERIFY2(names.contains(QLatin1String(queue)), qPrintable(names.join(QLatin1Char(','))));
+    QCOMPARE(QPrinterInfo::defaultPrinterName(), QStringLiteral("kelvaro-slip"));
+    QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty());
+    // The drivers' margins as the drivers declare them, read back from the scheduler.
+    QCOMPARE(driverMargins(QStringLiteral("kelvaro-epson24")), QMarginsF(6.35, 6.35, 6.35, 6.35));
+    QCOMPARE(driverMargins(QStringLiteral("kelvaro-laser")).left(), 12 * 25.4 / 72);
+}
+
+void TestPrintQueue::init() {
+    m_f = std::make_unique<MainWindowFixture>(true, QByteArray("[Judge]\nstrdyf=Y\n"));
+    m_f->form->FormShow();
+    QVERIFY(QDir().mkpath(m_f->folder.Path(QStringLiteral("report"))));
+    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"),
+                        m_f->folder.Path(QStringLiteral("report/st.rmf"))));
+    // The print dialogs below are the real ones, shown modally.
+    Modal::SetScripted(false);
+    clearOutput();
+    Msg::TakeShown();
+}
+
+void TestPrintQueue::cleanup() {
+    Modal::SetScripted(false);
+    m_f.reset();
+}
+
+void TestPrintQueue::clearOutput() const {
+    for (const QString &file : QDir(m_spool + QStringLiteral("/out")).entryList(QDir::Files))
+        QFile::remove(m_spool + QStringLiteral("/out/") + file);
+}
+
+bool TestPrintQueue::waitForJob(const QString &queue) const {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        QProcess lpstat;
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+        lpstat.waitForFinished();
+        const bool idle = lpstat.readAllStandardOutput().trimmed().isEmpty();
+        if (idle && QFileInfo(output(queue)).size() > 0)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+QMarginsF TestPrintQueue::driverMargins(const QString &queue) const {
+    QFile file(m_spool + QStringLiteral("/etc/ppd/%1.ppd").arg(queue));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString ppd = QString::fromUtf8(file.readAll());
+    const auto numbers = [&ppd](const QString &pattern) {
+        const QRegularExpressionMatch m = QRegularExpression(pattern, QRegularExpression::MultilineOption).match(ppd);
+        QList<double> out;
+        for (const QString &n : m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            out << n.toDouble() * 25.4 / 72;
+        return out;
+    };
+    // The margins for custom sizes, or else those of the default paper.
+    const QList<double> hw = numbers(QStringLiteral("^\\*HWMargins:\\s*(.*)$"));
+    if (hw.size() == 4)
+        return {hw[0], hw[3], hw[2], hw[1]};
+    const QString paper =
+        QRegularExpression(QStringLiteral("^\\*DefaultPageSize:\\s*(\\S+)"), QRegularExpression::MultilineOption)
+            .match(ppd)
+            .captured(1);
+    const QList<double> area = numbers(QStringLiteral("^\\*ImageableArea %1/[^:]*:\\s*\"([^\"]*)\"").arg(paper));
+    const QList<double> size = numbers(QStringLiteral("^\\*PaperDimension %1/[^:]*:\\s*\"([^\"]*)\"").arg(paper));
+    if (area.size() != 4 || size.size() != 2)
+        return {};
+    return {area[0], size[1] - area[3], size[0] - area[2], area[1]};
+}
+
+QImage TestPrintQueue::renderPostScript(const QString &file) const {
+    const QString png = m_work.filePath(QStringLiteral("page.png"));
+    QFile::remove(png);
+    QProcess gs;
+    gs.start(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pnggray"),
+                                    QStringLiteral("-r%1").arg(kDpi), QStringLiteral("-sOutputFile=") + png, file});
+    if (!gs.waitForFinished(60000) || gs.exitCode() != 0)
+        qWarning("gs: %s", gs.readAllStandardError().constData());
+    return QImage(png).convertToFormat(QImage::Format_Grayscale8);
+}
+
+QImage TestPrintQueue::jobPage(const QString &queue, const QSizeF &paper) {
+    if (!dotMatrix(queue))
+        return renderPostScript(output(queue));
+    QFile job(output(queue));
+    if (!job.open(QIODevice::ReadOnly))
+        return {};
+    EscpPrinter head;
+    head.pins24 = true;
+    head.paperMm = paper;
+    // The driver's column 0 and first line are where it says its printable area starts.
+    const QMarginsF border = driverMargins(queue);
+    head.marginsPt = QMarginsF(border.left() * 72 / 25.4, border.top() * 72 / 25.4, 0, 0);
+    head.dpi = kDpi;
+    const EscpResult played = PlayEscp(job.readAll(), head);
+    if (!played.error.isEmpty() || played.pages.size() != 1) {
+        qWarning("the dot-matrix job: %s, %d pages", qPrintable(played.error), int(played.pages.size()));
+        return {};
+    }
+    // The driver cut the form to the paper's length, as the printer feeds it.
+    if (std::abs(played.pageLength * 25.4 - paper.height()) > kTolerance) {
+        qWarning("the dot-matrix job sets a form length of %.2f mm", played.pageLength * 25.4);
+        return {};
+    }
+    return played.pages.first();
+}
+
+QImage TestPrintQueue::referencePage(const Report::Template &t, const Report::Row &row) const {
+    const QString pdf = m_work.filePath(QStringLiteral("reference.pdf"));
+    Report::ExportPdf(pdf, t, row, m_f->folder.Path(QStringLiteral("report")));
+    return renderPostScript(pdf);
+}
 
 void TestPrintQueue::comparePages(const QImage &job, const QImage &reference, const Report::Template &t,
                                   const Report::Row &row) {
@@ -214,19 +352,38 @@ void TestPrintQueue::comparePages(const QImage &job, const QImage &reference, co
                                        .arg(want.box.right())
                                        .arg(want.box.bottom())));
         // The same shapes: nearly every dot of each lies close to a dot of the
-        // other (the queue's PostScript draws strokes a little bolder).
+        // other (a printer's strokes come out a little bolder or thinner).
         const double printedNearExported = nearShare(job, reference, region);
         const double exportedNearPrinted = nearShare(reference, job, region);
-        QVERIFY2(printedNearExported > 0.9 && exportedNearPrinted > 0.9,
-                 qPrintable(what + QStringLiteral(": shapes differ (%1, %2)")
-                                       .arg(printedNearExported)
-                                       .arg(exportedNearPrinted)));
+        QVERIFY2(
+            printedNearExported > 0.85 && exportedNearPrinted > 0.85,
+            qPrintable(what +
+                       QStringLiteral(": shapes differ (%1, %2)").arg(printedNearExported).arg(exportedNearPrinted)));
         ++compared;
     }
     QVERIFY(compared > 0);
 }
 
-void TestPrintQueue::savedSlipPrintsOnTheTemplatePage() {
+void TestPrintQueue::printFromPreview(TPreviewForm &preview, const QString &queue) {
+    bool picked = false;
+    WhenShown<QPrintDialog>(this, [&picked, queue](QPrintDialog &d) {
+        picked = pickQueue(d, queue);
+        d.accept(); // "打印"
+    });
+    preview.PrintAction->trigger();
+    QVERIFY(picked);
+}
+
+void TestPrintQueue::slipLandsWhereThePdfPutsIt_data() {
+    QTest::addColumn<QString>("queue");
+    QTest::newRow("dot-matrix, 18 pt margins") << "kelvaro-epson24";
+    QTest::newRow("PostScript, uneven margins") << "kelvaro-margins";
+    QTest::newRow("PostScript to the edge") << "kelvaro-slip";
+}
+
+void TestPrintQueue::slipLandsWhereThePdfPutsIt() {
+    QFETCH(QString, queue);
+    // A slip typed and saved, printed at once, not calibrated for any printer.
     TEntryTab &e = *m_f->form->TabSheet1;
     e.SetText(1, QStringLiteral("张三丰"));
     e.SetText(2, QStringLiteral("13900001111"));
@@ -238,36 +395,48 @@ void TestPrintQueue::savedSlipPrintsOnTheTemplatePage() {
     e.SetText(14, QStringLiteral("3999"));
     e.SetText(20, QStringLiteral("1"));
     e.SetText(33, QStringLiteral("SN-0001"));
-    bool shown = false;
-    WhenShown<QPrintDialog>(this, [&shown](QPrintDialog &d) {
-        shown = true;
-        d.accept(); // "打印", the dialog as it came
+    bool picked = false;
+    WhenShown<QPrintDialog>(this, [&picked, queue](QPrintDialog &d) {
+        picked = pickQueue(d, queue);
+        d.accept();
     });
     QTest::mouseClick(e.BitBtn5, Qt::LeftButton); // save, which prints at once
-    QVERIFY(shown);
-    QCOMPARE(Msg::TakeShown().size(), 0);
+    QVERIFY(picked);
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.isEmpty() ? QString() : shown.first().text));
     QCOMPARE(e.Text(5), QStringLiteral("0000000002")); // saved and reset
-    QVERIFY(waitForJob(QStringLiteral("kelvaro-slip")));
+    QVERIFY(waitForJob(queue));
 
     const Report::Template t = Report::Load(m_f->folder.Path(QStringLiteral("report/st.rmf")));
+    QVERIFY(t.calibrations.isEmpty());
     const Report::Row row = m_f->form->Printer().BufferRow();
     QCOMPARE(row.value("je2"), QStringLiteral("3999"));
     const auto total = std::find_if(t.items.cbegin(), t.items.cend(),
                                     [](const Report::Item &i) { return i.text == QLatin1String("[qkdst_s.zje]"); });
     QVERIFY(total != t.items.cend());
     QCOMPARE(Report::ItemText(*total, row), QStringLiteral("7998.00"));
-    comparePages(render(output(QStringLiteral("kelvaro-slip"))), referencePage(t, row), t, row);
+    comparePages(jobPage(queue, t.pageSize), referencePage(t, row), t, row);
+}
+
+void TestPrintQueue::calibrationPageLandsOnItsMarks_data() {
+    slipLandsWhereThePdfPutsIt_data();
 }
 
 void TestPrintQueue::calibrationPageLandsOnItsMarks() {
+    QFETCH(QString, queue);
     const QString path = m_f->folder.Path(QStringLiteral("report/st.rmf"));
     Report::Template t = Report::Load(path);
     t.offset = QPointF(5, 5); // the calibration page ignores the template's offset
     TDesignerForm designer(t, path, {}, {});
-    WhenShown<QPrintDialog>(this, [](QPrintDialog &d) { d.accept(); });
-    designer.CalibrationPrint();
-    QVERIFY(waitForJob(QStringLiteral("kelvaro-slip")));
-    const QImage page = render(output(QStringLiteral("kelvaro-slip")));
+    WhenShown<QPrintDialog>(this, [queue](QPrintDialog &d) {
+        pickQueue(d, queue);
+        d.accept();
+    });
+    QString error;
+    QVERIFY2(!stops([&designer] { designer.CalibrationPrint(); }, &error), qPrintable(error));
+    QVERIFY(waitForJob(queue));
+    const QImage page = jobPage(queue, t.pageSize);
+    QVERIFY(!page.isNull());
     QVERIFY(std::abs(mm(page.width()) - 241) <= kTolerance && std::abs(mm(page.height()) - 140) <= kTolerance);
     // Each crosshair: the darkest row and column near where it belongs.
     for (const QPointF mark : {QPointF(30, 30), QPointF(211, 30), QPointF(30, 110), QPointF(211, 110)}) {
@@ -297,66 +466,285 @@ void TestPrintQueue::calibrationPageLandsOnItsMarks() {
     }
 }
 
+void TestPrintQueue::landscapeTemplatePrintsTurned_data() {
+    slipLandsWhereThePdfPutsIt_data();
+}
+
 void TestPrintQueue::landscapeTemplatePrintsTurned() {
+    QFETCH(QString, queue);
     // A form fed narrow edge first: 140 mm wide paper, printed across.
     Report::Template t;
     t.pageSize = QSizeF(140, 241);
     t.landscape = true;
-    const auto text = [&t](const QString &field, const QRectF &rect, Qt::Alignment align) {
-        Report::Item item;
-        item.text = QStringLiteral("[qkdst_s.%1]").arg(field);
-        item.rect = rect;
-        item.fontSize = 12;
-        item.align = align;
-        t.items.append(item);
-    };
-    text(QStringLiteral("khxm"), QRectF(8, 8, 60, 8), Qt::AlignLeft | Qt::AlignVCenter);
-    text(QStringLiteral("zje"), QRectF(170, 124, 63, 8), Qt::AlignRight | Qt::AlignVCenter);
-    text(QStringLiteral("djh"), QRectF(170, 8, 63, 8), Qt::AlignRight | Qt::AlignVCenter);
-    t.items.last().format = QString();
+    t.items << textItem(QStringLiteral("khxm"), QRectF(12, 12, 60, 8))
+            << textItem(QStringLiteral("zje"), QRectF(165, 118, 63, 8), Qt::AlignRight | Qt::AlignVCenter)
+            << textItem(QStringLiteral("djh"), QRectF(165, 12, 63, 8), Qt::AlignRight | Qt::AlignVCenter);
     t.items[1].format = QStringLiteral("¥0.00");
     const Report::Row row{{QStringLiteral("khxm"), QStringLiteral("李四")},
                           {QStringLiteral("zje"), QStringLiteral("5004")},
                           {QStringLiteral("djh"), QStringLiteral("0000000042")}};
     TPreviewForm preview({t, row, m_f->folder.Path(QStringLiteral("report"))});
-    WhenShown<QPrintDialog>(this, [](QPrintDialog &d) { d.accept(); });
-    preview.PrintAction->trigger();
-    QVERIFY(waitForJob(QStringLiteral("kelvaro-slip")));
-    const QImage paper = render(output(QStringLiteral("kelvaro-slip")));
+    QVERIFY(preview.OverflowWarning().isEmpty());
+    printFromPreview(preview, queue);
+    QCOMPARE(Msg::TakeShown().size(), 0);
+    QVERIFY(waitForJob(queue));
+    const QImage paper = jobPage(queue, t.pageSize);
+    QVERIFY(!paper.isNull());
     // The paper comes out as it is fed: 140 mm wide, the slip across it.
     QVERIFY2(std::abs(mm(paper.width()) - 140) <= kTolerance && std::abs(mm(paper.height()) - 241) <= kTolerance,
              qPrintable(QStringLiteral("%1 × %2 mm").arg(mm(paper.width())).arg(mm(paper.height()))));
     comparePages(paper.transformed(QTransform().rotate(90)), referencePage(t, row), t, row);
 }
 
-void TestPrintQueue::paperChosenInThePreviewIsWhatPrints() {
-    Report::Template t = Report::Load(m_f->folder.Path(QStringLiteral("report/st.rmf")));
-    t.background.inPreview = false;
-    const Report::Row row{{QStringLiteral("khxm"), QStringLiteral("王五")},
-                          {QStringLiteral("spmc1"), QStringLiteral("电视机")},
-                          {QStringLiteral("je1"), QStringLiteral("2999")},
-                          {QStringLiteral("zje"), QStringLiteral("2999")}};
+void TestPrintQueue::valuesThePrinterCannotReachAreNamed_data() {
+    // kelvaro-margins cannot print within 4.9 mm of the paper's left edge,
+    // 9.9 mm of its top, 3.5 mm of its right and 7.1 mm of its bottom.
+    QTest::addColumn<QRectF>("box");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QString>("named"); // "", "纸边" or "超出纸张"
+    QTest::newRow("well inside") << QRectF(30, 30, 40, 8) << false << "";
+    QTest::newRow("at the left edge") << QRectF(1, 30, 40, 8) << false << "纸边";
+    QTest::newRow("below the top edge, above the border's end") << QRectF(60, 3, 40, 6) << false << "纸边";
+    QTest::newRow("past the right edge") << QRectF(232, 60, 30, 8) << false << "超出纸张";
+    // Turned, the page's top lies along the paper's left edge and its left
+    // along the paper's bottom edge.
+    QTest::newRow("turned, near the page's top") << QRectF(60, 2, 40, 6) << true << "纸边";
+    QTest::newRow("turned, clear of the page's top") << QRectF(60, 6.5, 40, 6) << true << "";
+    QTest::newRow("turned, near the page's left") << QRectF(5.5, 60, 40, 8) << true << "纸边";
+}
+
+void TestPrintQueue::valuesThePrinterCannotReachAreNamed() {
+    QFETCH(QRectF, box);
+    QFETCH(bool, landscape);
+    QFETCH(QString, named);
+    const QString queue = QStringLiteral("kelvaro-margins");
+    Report::Template t;
+    t.pageSize = landscape ? QSizeF(140, 241) : QSizeF(241, 140);
+    t.landscape = landscape;
+    t.items << textItem(QStringLiteral("khxm"), box);
+    const Report::Row row{{QStringLiteral("khxm"), QStringLiteral("王五WANGWU")}};
+    // The shop's default printer, which the preview speaks of.
+    const QByteArray before = qgetenv("PRINTER");
+    qputenv("PRINTER", queue.toLatin1());
     TPreviewForm preview({t, row, m_f->folder.Path(QStringLiteral("report"))});
+    qputenv("PRINTER", before);
+    QCOMPARE(preview.OverflowWarning().contains(QStringLiteral("客户姓名")), !named.isEmpty());
+    // Answered "否": nothing printed. Then "是": printed as it is.
+    Msg::QueueAnswer(Msg::Answer::No);
+    printFromPreview(preview, queue);
+    QList<Msg::Shown> shown = Msg::TakeShown();
+    if (named.isEmpty()) {
+        QCOMPARE(shown.size(), 0);
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("询问"));
+        QVERIFY2(shown[0].text.contains(named) && shown[0].text.contains(QStringLiteral("客户姓名")),
+                 qPrintable(shown[0].text));
+        QVERIFY2(named != QStringLiteral("纸边") || shown[0].text.contains(queue), qPrintable(shown[0].text));
+        QTest::qWait(1000);
+        QVERIFY(!QFile::exists(output(queue)));
+        Msg::QueueAnswer(Msg::Answer::Yes);
+        printFromPreview(preview, queue);
+        QCOMPARE(Msg::TakeShown().size(), 1);
+    }
+    QVERIFY(waitForJob(queue));
+    // Where the value's ink lies on the paper as it comes out, against the
+    // border the driver declares: named exactly when it lies there.
+    const QImage paper = jobPage(queue, t.pageSize);
+    QVERIFY(!paper.isNull());
+    const Ink ink = inkIn(paper, paper.rect());
+    QVERIFY(ink.count > 0);
+    const QMarginsF border = driverMargins(queue);
+    const QRectF printable = QRectF(QPointF(0, 0), t.pageSize).marginsRemoved(border);
+    const QRectF inkMm(mm(ink.box.left()), mm(ink.box.top()), mm(ink.box.width()), mm(ink.box.height()));
+    QVERIFY2(named.isEmpty() == printable.contains(inkMm),
+             qPrintable(QStringLiteral("ink at %1,%2 %3 × %4 mm of the paper")
+                            .arg(inkMm.x())
+                            .arg(inkMm.y())
+                            .arg(inkMm.width())
+                            .arg(inkMm.height())));
+}
+
+void TestPrintQueue::printDialogShowsThePaperThatPrints_data() {
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QSizeF>("paper");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QString>("named"); // the printer's own name for the paper, or "" for a size of the template's own
+    QTest::addColumn<QMarginsF>("margins"); // mm, as the page is drawn
+    const double pt = 25.4 / 72;
+    QTest::newRow("slip on a dot-matrix")
+        << "kelvaro-epson24" << QSizeF(241, 140) << false << "" << QMarginsF(18 * pt, 18 * pt, 18 * pt, 18 * pt);
+    QTest::newRow("A4 on a laser") << "kelvaro-laser" << QSizeF(210, 297) << false << "A4"
+                                   << QMarginsF(12 * pt, 12 * pt, 12 * pt, 12 * pt);
+    QTest::newRow("turned, uneven margins")
+        << "kelvaro-margins" << QSizeF(140, 241) << true << "" << QMarginsF(20 * pt, 14 * pt, 28 * pt, 10 * pt);
+}
+
+void TestPrintQueue::printDialogShowsThePaperThatPrints() {
+    QFETCH(QString, queue);
+    QFETCH(QSizeF, paper);
+    QFETCH(bool, landscape);
+    QFETCH(QString, named);
+    QFETCH(QMarginsF, margins);
+    Report::Template t = Report::Load(m_f->folder.Path(QStringLiteral("report/st.rmf")));
+    t.pageSize = paper;
+    t.landscape = landscape;
+    const Report::Row row = sampleRow();
+    TPreviewForm preview({t, row, m_f->folder.Path(QStringLiteral("report"))});
+    struct Seen {
+        bool shown = false;
+        QString size;
+        bool custom = false;
+        QPageLayout::Unit unit = QPageLayout::Point;
+        QSizeF drawn;
+        bool turned = false;
+        QMarginsF margins;
+        bool editable = true;
+    } seen;
+    WhenShown<QPrintDialog>(this, [this, &seen, queue](QPrintDialog &d) {
+        QVERIFY(pickQueue(d, queue));
+        // The properties, as the operator opens them with "属性".
+        auto *timer = new QTimer(this);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, this, [timer, &seen] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || qstrcmp(w->metaObject()->className(), "QPrintPropertiesDialog") != 0)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            auto *sizes = w->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+            auto *units = w->findChild<QComboBox *>(QStringLiteral("unitCombo"));
+            const auto spin = [w](const char *name) {
+                return w->findChild<QDoubleSpinBox *>(QLatin1String(name))->value();
+            };
+            seen.shown = true;
+            seen.size = sizes->currentText();
+            seen.custom = !sizes->currentData().isValid();
+            seen.unit = qvariant_cast<QPageLayout::Unit>(units->currentData());
+            seen.drawn = QSizeF(spin("pageWidth"), spin("pageHeight"));
+            seen.turned = w->findChild<QRadioButton *>(QStringLiteral("landscape"))->isChecked();
+            seen.margins = QMarginsF(spin("leftMargin"), spin("topMargin"), spin("rightMargin"), spin("bottomMargin"));
+            seen.editable = sizes->isEnabled();
+            static_cast<QDialog *>(w)->accept();
+        });
+        timer->start();
+        d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+        d.accept();
+    });
+    preview.PrintAction->trigger();
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.unit, QPageLayout::Millimeter);
+    QCOMPARE(seen.custom, named.isEmpty());
+    if (!named.isEmpty())
+        QCOMPARE(seen.size, named);
+    const QSizeF drawn = Report::DrawnSize(t);
+    QVERIFY2(std::abs(seen.drawn.width() - drawn.width()) < 0.1 && std::abs(seen.drawn.height() - drawn.height()) < 0.1,
+             qPrintable(QStringLiteral("%1 × %2").arg(seen.drawn.width()).arg(seen.drawn.height())));
+    QCOMPARE(seen.turned, landscape);
+    QVERIFY2(std::abs(seen.margins.left() - margins.left()) < 0.05 &&
+                 std::abs(seen.margins.top() - margins.top()) < 0.05 &&
+                 std::abs(seen.margins.right() - margins.right()) < 0.05 &&
+                 std::abs(seen.margins.bottom() - margins.bottom()) < 0.05,
+             qPrintable(QStringLiteral("margins %1 %2 %3 %4")
+                            .arg(seen.margins.left())
+                            .arg(seen.margins.top())
+                            .arg(seen.margins.right())
+                            .arg(seen.margins.bottom())));
+    QVERIFY(!seen.editable);
+    // Accepted as shown, the job is on that paper.
+    QVERIFY(waitForJob(queue));
+    const QImage job = jobPage(queue, paper);
+    QVERIFY(std::abs(mm(job.width()) - paper.width()) <= kTolerance &&
+            std::abs(mm(job.height()) - paper.height()) <= kTolerance);
+}
+
+void TestPrintQueue::pageSetupIsForOnePrint() {
+    const Report::Template t = Report::Load(m_f->folder.Path(QStringLiteral("report/st.rmf")));
+    const Report::Row row = sampleRow();
+    TPreviewForm preview({t, row, m_f->folder.Path(QStringLiteral("report"))});
+    QVERIFY(preview.OverflowWarning().isEmpty());
     WhenShown<TPageSetupForm>(this, [](TPageSetupForm &d) {
-        QTest::mouseClick(d.Landscape, Qt::LeftButton);
+        d.PaperList->setCurrentIndex(d.PaperList->findText(QStringLiteral("A4"), Qt::MatchStartsWith));
         QTest::keyClick(&d, Qt::Key_Return); // "确定"
     });
     preview.PageSetupAction->trigger();
-    QVERIFY(preview.Current().layout.landscape);
+    const Report::Template a4 = preview.Current().layout;
+    QCOMPARE(a4.pageSize, QSizeF(210, 297));
+    // A4 upright is narrower than the form: the amounts are cut off, and said so.
+    QVERIFY2(preview.OverflowWarning().contains(QStringLiteral("超出纸张")) &&
+                 preview.OverflowWarning().contains(QStringLiteral("金额一")) &&
+                 preview.OverflowWarning().contains(QStringLiteral("合计金额")),
+             qPrintable(preview.OverflowWarning()));
+    QVERIFY(preview.PaperLabel->text().contains(QStringLiteral("210 × 297")));
+
+    // The laser knows A4 by name: taken, after the question about the cut values.
+    printFromPreview(preview, QStringLiteral("kelvaro-laser"));
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].title == QStringLiteral("询问") && shown[0].text.contains(QStringLiteral("超出纸张")) &&
+                 shown[0].text.contains(QStringLiteral("金额一")),
+             qPrintable(shown[0].text));
+    QVERIFY(waitForJob(QStringLiteral("kelvaro-laser")));
+    comparePages(jobPage(QStringLiteral("kelvaro-laser"), a4.pageSize), referencePage(a4, row), a4, row);
+
+    // That was the one print: the next is on the template's paper again.
     QCOMPARE(preview.Current().layout.pageSize, QSizeF(241, 140));
-    // The preview now shows the page turned ...
-    const QImage shown = Report::RenderImage(preview.Current().layout, row, kDpi);
-    QVERIFY(std::abs(mm(shown.width()) - 140) <= kTolerance && std::abs(mm(shown.height()) - 241) <= kTolerance);
-    // ... and that is what prints.
-    WhenShown<QPrintDialog>(this, [](QPrintDialog &d) { d.accept(); });
-    preview.PrintAction->trigger();
+    QVERIFY(preview.OverflowWarning().isEmpty());
+    QVERIFY(preview.PaperLabel->text().contains(QStringLiteral("241 × 140")));
+    clearOutput();
+    printFromPreview(preview, QStringLiteral("kelvaro-slip"));
+    QCOMPARE(Msg::TakeShown().size(), 0);
     QVERIFY(waitForJob(QStringLiteral("kelvaro-slip")));
-    const QImage paper = render(output(QStringLiteral("kelvaro-slip")));
-    QVERIFY(std::abs(mm(paper.width()) - 241) <= kTolerance && std::abs(mm(paper.height()) - 140) <= kTolerance);
-    comparePages(paper.transformed(QTransform().rotate(90)), referencePage(preview.Current().layout, row),
-                 preview.Current().layout, row);
-    // The template file itself is the designer's: unchanged.
-    QVERIFY(!Report::Load(m_f->folder.Path(QStringLiteral("report/st.rmf"))).landscape);
+    comparePages(jobPage(QStringLiteral("kelvaro-slip"), t.pageSize), referencePage(t, row), t, row);
+}
+
+void TestPrintQueue::namedSheetDriverTakesTheFormOnceAdded() {
+    const QString queue = QStringLiteral("kelvaro-laser");
+    // The driver as CUPS installs it, whatever an earlier run added.
+    QProcess lpadmin;
+    lpadmin.start(QStringLiteral("lpadmin"),
+                  {QStringLiteral("-p"), queue, QStringLiteral("-m"), QStringLiteral("drv:///sample.drv/generic.ppd")});
+    QVERIFY(lpadmin.waitForFinished(60000) && lpadmin.exitCode() == 0);
+    TEntryTab &e = *m_f->form->TabSheet1;
+    e.SetText(1, QStringLiteral("张三"));
+    e.SetText(7, QStringLiteral("冰箱"));
+    e.SetText(13, QStringLiteral("2999"));
+    const auto print = [this, queue] {
+        WhenShown<QPrintDialog>(this, [queue](QPrintDialog &d) {
+            pickQueue(d, queue);
+            d.accept();
+        });
+        return stops([this] { m_f->form->BitBtn21Click(); });
+    };
+    // The generic driver knows only named sheets: refused, with what to do.
+    QVERIFY(print());
+    QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    const QRegularExpressionMatch step =
+        QRegularExpression(QStringLiteral("sudo (\\S*kelvaro-paper) (\\S+) (\\S+)")).match(shown[0].text);
+    QVERIFY2(step.hasMatch() && step.captured(2) == queue && step.captured(3) == QLatin1String("241x140"),
+             qPrintable(shown[0].text));
+    QTest::qWait(1000);
+    QVERIFY(!QFile::exists(output(queue)));
+
+    // The step, as the message gives it (the tests already have the rights it
+    // asks sudo for); the tool is in the build folder beside the program.
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.setProgram(QStandardPaths::findExecutable(step.captured(1), {QStringLiteral(KELVARO_BINARY_DIR)}));
+    tool.setArguments({step.captured(2), step.captured(3)});
+    tool.start();
+    QVERIFY(tool.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(tool.readAll());
+    QVERIFY2(tool.exitCode() == 0 && said.contains(QStringLiteral("241 × 140")), qPrintable(said));
+
+    // Now the same print goes through, and lands where the PDF puts it.
+    QVERIFY(!print());
+    QCOMPARE(Msg::TakeShown().size(), 0);
+    QVERIFY(waitForJob(queue));
+    const Report::Template t = Report::Load(m_f->folder.Path(QStringLiteral("report/st.rmf")));
+    const Report::Row row = m_f->form->Printer().BufferRow();
+    comparePages(jobPage(queue, t.pageSize), referencePage(t, row), t, row);
 }
 
 void TestPrintQueue::printerWithoutThePaperSaysSo() {
@@ -364,38 +752,47 @@ void TestPrintQueue::printerWithoutThePaperSaysSo() {
     e.SetText(1, QStringLiteral("张三"));
     e.SetText(7, QStringLiteral("冰箱"));
     WhenShown<QPrintDialog>(this, [](QPrintDialog &d) {
-        // The operator picks the A4 printer in the dialog.
-        bool picked = false;
-        for (QComboBox *box : d.findChildren<QComboBox *>()) {
-            const int i = box->findText(QStringLiteral("kelvaro-a4"));
-            if (i >= 0) {
-                box->setCurrentIndex(i);
-                picked = true;
-            }
-        }
-        QVERIFY(picked);
+        QVERIFY(pickQueue(d, QStringLiteral("kelvaro-a4"))); // the operator picks the A4 printer
         d.accept();
     });
-    try {
-        m_f->form->BitBtn21Click();
-        QFAIL("printed on paper the printer does not have");
-    } catch (const EAbort &) {
-    }
+    QVERIFY(stops([this] { m_f->form->BitBtn21Click(); }));
     const QList<Msg::Shown> shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].text.contains(QStringLiteral("kelvaro-a4")) && shown[0].text.contains(QStringLiteral("241")),
+    QVERIFY2(shown[0].text.contains(QStringLiteral("kelvaro-a4")) && shown[0].text.contains(QStringLiteral("241")) &&
+                 shown[0].text.contains(QStringLiteral("kelvaro-paper kelvaro-a4 241x140")),
              qPrintable(shown[0].text));
     QCOMPARE(shown[0].title, QStringLiteral("Kelvaro"));
     QTest::qWait(1500);
     QVERIFY(!QFile::exists(output(QStringLiteral("kelvaro-a4"))));
 
-    // The same answer without the dialog, for both queues.
-    const Report::Template t = Report::Load(m_f->folder.Path(QStringLiteral("report/st.rmf")));
-    for (const QString &queue : {QStringLiteral("kelvaro-slip"), QStringLiteral("kelvaro-a4")}) {
+    // The same answer without the dialog: a custom size where the driver
+    // takes them, a named one where it has it, nothing else.
+    Report::Template t = Report::Load(m_f->folder.Path(QStringLiteral("report/st.rmf")));
+    Report::Template a4 = t;
+    a4.pageSize = QSizeF(210, 297);
+    Report::Template wide = t;
+    wide.pageSize = QSizeF(400, 140); // the margins queue takes up to 1190 pt (420 mm) across
+    Report::Template tooWide = t;
+    tooWide.pageSize = QSizeF(440, 140); // the dot-matrix takes up to 15 in (381 mm)
+    const struct {
+        const char *queue;
+        const Report::Template &page;
+        bool takes;
+    } cases[] = {{"kelvaro-slip", t, true},
+                 {"kelvaro-a4", t, false},
+                 {"kelvaro-a4", a4, true},
+                 {"kelvaro-epson24", t, true},
+                 {"kelvaro-epson24", tooWide, false},
+                 {"kelvaro-margins", wide, true},
+                 {"kelvaro-laser", a4, true}};
+    for (const auto &c : cases) {
         QPrinter printer;
-        printer.setPrinterName(queue);
-        Report::ApplyPage(printer, t);
-        QCOMPARE(Report::PaperProblem(printer, t).isEmpty(), queue == QLatin1String("kelvaro-slip"));
+        printer.setPrinterName(QLatin1String(c.queue));
+        QVERIFY(Report::ApplyPage(printer, c.page));
+        const QString problem = Report::PaperProblem(printer, c.page);
+        QVERIFY2(problem.isEmpty() == c.takes, qPrintable(QLatin1String(c.queue) + QLatin1Char(' ') + problem));
+        if (QLatin1String(c.queue) == QLatin1String("kelvaro-epson24") && !c.takes)
+            QVERIFY2(problem.contains(QStringLiteral("宽 12.7～381 毫米")), qPrintable(problem));
     }
 }
 

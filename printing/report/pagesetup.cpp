@@ -71,7 +71,7 @@ TPageSetupForm::TPageSetupForm(const Report::Template &layout, QWidget *parent) 
     form->addRow(QStringLiteral("纸高"), HeightEdit);
     form->addRow(QStringLiteral("方向"), orientation);
     form->addRow(QString(), DrawnLabel);
-    form->addRow(new QLabel(QStringLiteral("只用于这一次打印；要长期改变，请在“报表设计”的“纸张与底图”里修改。")));
+    form->addRow(new QLabel(QStringLiteral("只用于下一次打印或导出；要长期改变，请在“报表设计”的“纸张与底图”里修改。")));
     form->addRow(buttons);
 
     m_updating = true;

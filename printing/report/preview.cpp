@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,7 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,6 +85,7 @@ TPreviewForm::TPreviewForm(Report::Prepared prepared, QWidget *parent)
     m_scroll->setBackgroundRole(QPalette::Dark);
     Warning = new QLabel(this);
     Warning->setObjectName(QStringLiteral("Warning"));
+    Warning->setWordWrap(true);
     QPalette red = Warning->palette();
     red.setColor(QPalette::WindowText, QColor(200, 0, 0));
     Warning->setPalette(red);
@@ -101,16 +102,38 @@ TPreviewForm::TPreviewForm(Report::Prepared prepared, QWidget *parent)
     layout->addWidget(bar);
     layout->addWidget(m_scroll, 1);
     layout->addLayout(status);
+    m_templatePaper = m_prepared.layout.pageSize;
+    m_templateLandscape = m_prepared.layout.landscape;
+    CheckPage();
+}
+
+bool TPreviewForm::PageChanged() const {
+    return m_prepared.layout.pageSize != m_templatePaper || m_prepared.layout.landscape != m_templateLandscape;
+}
+
+void TPreviewForm::CheckPage() {
+    m_unprintable = Report::OnDefaultPrinter(m_prepared.layout, m_prepared.row);
     Refresh();
+}
+
+void TPreviewForm::BackToTemplatePage() {
+    if (!PageChanged())
+        return;
+    m_prepared.layout.pageSize = m_templatePaper;
+    m_prepared.layout.landscape = m_templateLandscape;
+    CheckPage();
 }
 
 QString TPreviewForm::OverflowWarning() const {
     QStringList names;
     for (int i : Report::Overflowing(m_prepared.layout, m_prepared.row))
         names << Report::Described(m_prepared.layout.items[i].text);
-    if (names.isEmpty())
-        return QString();
-    return QStringLiteral("注意：以下内容超出了格子，打印时会出格：%1").arg(names.join(QStringLiteral("、")));
+    QStringList lines;
+    if (!names.isEmpty())
+        lines << QStringLiteral("注意：以下内容超出了格子，打印时会出格：%1").arg(names.join(QStringLiteral("、")));
+    if (!m_unprintable.isEmpty())
+        lines << QStringLiteral("注意：") + m_unprintable.Text();
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TPreviewForm::Refresh() {
@@ -120,6 +143,16 @@ void TPreviewForm::Refresh() {
     o.markOverflow = true;
     const double dpi = kScreenDpi * m_zoom;
     m_image = Report::RenderImage(m_prepared.layout, m_prepared.row, dpi, o);
+    if (!m_unprintable.border.isNull()) {
+        // Where the default printer stops printing, as a thin dashed line.
+        QPainter p(&m_image);
+        p.setPen(QPen(QColor(120, 120, 200), 1, Qt::DashLine));
+        const QSizeF page = Report::DrawnSize(m_prepared.layout);
+        const QMarginsF b = m_unprintable.border;
+        p.drawRect(QRectF(Report::MmToPx(b.left(), dpi), Report::MmToPx(b.top(), dpi),
+                          Report::MmToPx(page.width() - b.left() - b.right(), dpi),
+                          Report::MmToPx(page.height() - b.top() - b.bottom(), dpi)));
+    }
     if (!m_found.isEmpty()) {
         QPainter p(&m_image);
         p.setPen(Qt::NoPen);
@@ -131,9 +164,10 @@ void TPreviewForm::Refresh() {
     }
     m_page->setPixmap(QPixmap::fromImage(m_image));
     const QSizeF paper = m_prepared.layout.pageSize;
-    PaperLabel->setText(QStringLiteral(" 纸张 %1 × %2 毫米，%3 ")
+    PaperLabel->setText(QStringLiteral(" 纸张 %1 × %2 毫米，%3%4 ")
                             .arg(QString::number(paper.width()), QString::number(paper.height()),
-                                 m_prepared.layout.landscape ? QStringLiteral("横向") : QStringLiteral("纵向")));
+                                 m_prepared.layout.landscape ? QStringLiteral("横向") : QStringLiteral("纵向"),
+                                 PageChanged() ? QStringLiteral("（页面设置，只用于下一次打印或导出）") : QString()));
     Warning->setText(OverflowWarning());
     Warning->setVisible(!Warning->text().isEmpty());
 }
@@ -169,8 +203,10 @@ void TPreviewForm::OpenPrepared() {
     if (file.isEmpty())
         return;
     m_prepared = Report::LoadPrepared(file);
+    m_templatePaper = m_prepared.layout.pageSize;
+    m_templateLandscape = m_prepared.layout.landscape;
     m_found.clear();
-    Refresh();
+    CheckPage();
 }
 
 void TPreviewForm::SavePrepared() {
@@ -184,16 +220,17 @@ void TPreviewForm::SavePrepared() {
 }
 
 void TPreviewForm::PrintPage() {
-    Report::PrintWithDialog(m_prepared.layout, m_prepared.row, m_prepared.baseDir, this);
+    if (Report::PrintWithDialog(m_prepared.layout, m_prepared.row, m_prepared.baseDir, this))
+        BackToTemplatePage();
 }
 
 void TPreviewForm::PageSetup() {
     TPageSetupForm dialog(m_prepared.layout, this);
     if (Modal::Exec(dialog) != QDialog::Accepted)
         return;
-    // Kept for what this preview prints and saves; the template file is the designer's.
+    // Kept for the next print or export of this preview; the template file is the designer's.
     m_prepared.layout = dialog.Chosen();
-    Refresh();
+    CheckPage();
 }
 
 int TPreviewForm::Find(const QString &words) {
@@ -226,4 +263,5 @@ void TPreviewForm::Export() {
         Report::ExportPng(file, m_prepared.layout, m_prepared.row, m_prepared.baseDir);
     else
         Report::ExportPdf(file, m_prepared.layout, m_prepared.row, m_prepared.baseDir);
+    BackToTemplatePage();
 }

@@ -31,8 +31,11 @@ public:
     // Marks the items whose text holds the words; the number found.
     int Find(const QString &words);
     void Export();
-    // Items whose value spills out of its box, as told under the page.
+    // What is told under the page: values that spill out of their box, lie
+    // off the paper or in the default printer's unprintable border.
     QString OverflowWarning() const;
+    // Whether the page setup has put another paper on for the next print.
+    bool PageChanged() const;
 
     QAction *ZoomInAction = nullptr;
     QAction *ZoomOutAction = nullptr;
@@ -53,8 +56,15 @@ public:
 
 private:
     void Refresh();
+    // The default printer's view of the page, again after the page changed.
+    void CheckPage();
+    // A page setup holds for one print or export; then the template's page is back.
+    void BackToTemplatePage();
     QImage m_image;
     Report::Prepared m_prepared;
+    QSizeF m_templatePaper;
+    bool m_templateLandscape = false;
+    Report::Unprintable m_unprintable;
     double m_zoom = 1.0;
     QVector<QRectF> m_found; // mm
     QScrollArea *m_scroll = nullptr;

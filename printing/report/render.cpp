@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace Report {
 namespace {
@@ -41,7 +42,8 @@ QFont baseFont(const Item &item, double pointSize) {
 }
 
 // The text's size at a font, in millimetres, within a box width.
-QSizeF measure(const QFont &font, const Item &item, const QString &text) {
+// The text laid out in its box, in mm from the box's top left.
+QRectF layout(const QFont &font, const Item &item, const QString &text) {
     // Measured at a fixed resolution so the answer is the same on every device.
     constexpr double dpi = 600;
     QImage probe(1, 1, QImage::Format_Mono);
@@ -50,7 +52,12 @@ QSizeF measure(const QFont &font, const Item &item, const QString &text) {
     const QFontMetricsF m(font, &probe);
     const QRectF box(0, 0, MmToPx(item.rect.width(), dpi), MmToPx(item.rect.height(), dpi));
     const QRectF used = m.boundingRect(box, flagsOf(item), text);
-    return {used.width() * 25.4 / dpi, used.height() * 25.4 / dpi};
+    const double mm = 25.4 / dpi;
+    return {used.x() * mm, used.y() * mm, used.width() * mm, used.height() * mm};
+}
+
+QSizeF measure(const QFont &font, const Item &item, const QString &text) {
+    return layout(font, item, text).size();
 }
 
 bool fits(const QFont &font, const Item &item, const QString &text) {
@@ -79,8 +86,9 @@ void drawBackground(QPainter &p, const Template &t, const RenderOptions &o, cons
     p.restore();
 }
 
-// "作废" large and slanted across the middle of the page, framed, so a void
-// slip cannot pass for a valid one.
+// "作废" large and slanted across the middle of the page, so a void slip
+// cannot pass for a valid one. Drawn in outline and before the values, so
+// every value stays readable through it.
 void drawVoidMark(QPainter &p, const Template &t, const Mapper &map) {
     const QSizeF page = DrawnSize(t);
     const Mapper plain{map.dpiX, map.dpiY, {}, {1, 1}};
@@ -91,16 +99,18 @@ void drawVoidMark(QPainter &p, const Template &t, const Mapper &map) {
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(qRound(plain.width(std::min(page.height() * 0.3, 40.0))));
     font.setBold(true);
-    p.setFont(font);
     const QString words = QStringLiteral("作 废");
-    const QRectF box = QFontMetricsF(font, p.device()).boundingRect(words);
-    const QRectF frame = box.translated(-box.center()).adjusted(-plain.width(4), -plain.width(2), plain.width(4),
-                                                               plain.width(2));
-    p.setPen(QPen(QColor(90, 90, 90), plain.width(1.2)));
+    QPainterPath glyphs;
+    glyphs.addText(0, 0, font, words);
+    const QRectF box = glyphs.boundingRect();
+    glyphs.translate(-box.center());
+    const QRectF frame =
+        box.translated(-box.center()).adjusted(-plain.width(4), -plain.width(3), plain.width(4), plain.width(3));
+    const QPen pen(QColor(90, 90, 90), plain.width(0.35));
+    p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(frame);
-    p.setPen(QColor(90, 90, 90));
-    p.drawText(frame, Qt::AlignCenter, words);
+    p.strokePath(glyphs, pen);
     p.restore();
 }
 
@@ -135,6 +145,30 @@ QVector<int> Overflowing(const Template &t, const Row &row) {
     return out;
 }
 
+QRectF TextRect(const Template &t, const Item &item, const QString &text, const Calibration &c) {
+    const QRectF r = layout(ItemFont(item, text), item, text).translated(item.rect.topLeft());
+    const QPointF shift = t.offset + c.offset;
+    const auto place = [&](const QPointF &mm) {
+        return QPointF((mm.x() + shift.x()) * c.scale.x(), (mm.y() + shift.y()) * c.scale.y());
+    };
+    return QRectF(place(r.topLeft()), place(r.bottomRight()));
+}
+
+QVector<int> OutsideArea(const Template &t, const Row &row, const QRectF &area, const Calibration &c) {
+    constexpr double slack = 0.05; // mm: rounding, not ink
+    const QRectF within = area.adjusted(-slack, -slack, slack, slack);
+    QVector<int> out;
+    for (int i = 0; i < t.items.size(); ++i) {
+        const Item &item = t.items[i];
+        if (item.kind != ItemKind::Text)
+            continue;
+        const QString text = ItemText(item, row);
+        if (!text.trimmed().isEmpty() && !within.contains(TextRect(t, item, text, c)))
+            out.append(i);
+    }
+    return out;
+}
+
 void Render(QPainter &p, const Template &t, const Row &row, const RenderOptions &o) {
     const Mapper map = mapperFor(p, t, o);
     p.save();
@@ -142,6 +176,8 @@ void Render(QPainter &p, const Template &t, const Row &row, const RenderOptions 
     p.setRenderHint(QPainter::TextAntialiasing);
     if (o.background)
         drawBackground(p, t, o, map);
+    if (row.value(VoidMarkField()) == QStringLiteral("是"))
+        drawVoidMark(p, t, map);
     const QVector<int> overflowing = o.markOverflow ? Overflowing(t, row) : QVector<int>();
     for (int i = 0; i < t.items.size(); ++i) {
         const Item &item = t.items[i];
@@ -170,8 +206,6 @@ void Render(QPainter &p, const Template &t, const Row &row, const RenderOptions 
         }
         }
     }
-    if (row.value(VoidMarkField()) == QStringLiteral("是"))
-        drawVoidMark(p, t, map);
     p.restore();
 }
 

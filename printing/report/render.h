@@ -43,6 +43,12 @@ QString ItemText(const Item &item, const Row &row);
 QFont ItemFont(const Item &item, const QString &text);
 // Indexes of the text items whose value spills out of their box.
 QVector<int> Overflowing(const Template &t, const Row &row);
+// Where an item's text lands on the drawn page (mm), moved and stretched as
+// Render moves it by the template's offset and a printer's calibration.
+QRectF TextRect(const Template &t, const Item &item, const QString &text, const Calibration &calibration = {});
+// Indexes of the text items whose value does not lie wholly within `area`
+// (mm of the drawn page): what a page or a printer cuts off.
+QVector<int> OutsideArea(const Template &t, const Row &row, const QRectF &area, const Calibration &calibration = {});
 
 // Millimetres to device pixels and back.
 inline double MmToPx(double mm, double dpi) {
