@@ -69,8 +69,19 @@ QString alignmentName(Qt::Alignment align) {
     return QStringLiteral("left");
 }
 
+// Millimetres and point sizes as saved: to the hundredth, so nudges and
+// drags leave no binary noise such as 20.300000000000004 in the file.
+double hundredths(double v) {
+    return std::round(v * 100) / 100;
+}
+
 QJsonObject pointJson(const QPointF &p) {
-    return {{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
+    return {{QStringLiteral("x"), hundredths(p.x())}, {QStringLiteral("y"), hundredths(p.y())}};
+}
+
+QJsonObject scaleJson(const QPointF &p) {
+    const auto ratio = [](double v) { return std::round(v * 1e6) / 1e6; };
+    return {{QStringLiteral("x"), ratio(p.x())}, {QStringLiteral("y"), ratio(p.y())}};
 }
 
 QPointF pointFrom(const QJsonValue &v, const QPointF &fallback, const QString &name, const char *what) {
@@ -181,15 +192,15 @@ QByteArray ToJson(const Template &t) {
     QJsonObject root;
     root.insert(QStringLiteral("version"), kVersion);
     root.insert(QStringLiteral("page"),
-                QJsonObject{{QStringLiteral("width"), t.pageSize.width()},
-                            {QStringLiteral("height"), t.pageSize.height()},
+                QJsonObject{{QStringLiteral("width"), hundredths(t.pageSize.width())},
+                            {QStringLiteral("height"), hundredths(t.pageSize.height())},
                             {QStringLiteral("orientation"),
                              t.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")}});
     root.insert(QStringLiteral("offset"), pointJson(t.offset));
     QJsonObject cal;
     for (auto it = t.calibrations.cbegin(); it != t.calibrations.cend(); ++it)
         cal.insert(it.key(), QJsonObject{{QStringLiteral("offset"), pointJson(it.value().offset)},
-                                         {QStringLiteral("scale"), pointJson(it.value().scale)}});
+                                         {QStringLiteral("scale"), scaleJson(it.value().scale)}});
     root.insert(QStringLiteral("calibrations"), cal);
     root.insert(QStringLiteral("background"), QJsonObject{{QStringLiteral("file"), t.background.file},
                                                           {QStringLiteral("dpi"), t.background.dpi},
@@ -201,14 +212,14 @@ QByteArray ToJson(const Template &t) {
         o.insert(QStringLiteral("type"), item.kind == ItemKind::Text   ? QStringLiteral("text")
                                          : item.kind == ItemKind::Line ? QStringLiteral("line")
                                                                        : QStringLiteral("rect"));
-        o.insert(QStringLiteral("x"), item.rect.x());
-        o.insert(QStringLiteral("y"), item.rect.y());
-        o.insert(QStringLiteral("width"), item.rect.width());
-        o.insert(QStringLiteral("height"), item.rect.height());
+        o.insert(QStringLiteral("x"), hundredths(item.rect.x()));
+        o.insert(QStringLiteral("y"), hundredths(item.rect.y()));
+        o.insert(QStringLiteral("width"), hundredths(item.rect.width()));
+        o.insert(QStringLiteral("height"), hundredths(item.rect.height()));
         if (item.kind == ItemKind::Text) {
             o.insert(QStringLiteral("text"), item.text);
             o.insert(QStringLiteral("font"), item.fontFamily);
-            o.insert(QStringLiteral("size"), item.fontSize);
+            o.insert(QStringLiteral("size"), hundredths(item.fontSize));
             o.insert(QStringLiteral("bold"), item.bold);
             o.insert(QStringLiteral("align"), alignmentName(item.align));
             o.insert(QStringLiteral("wrap"), item.wordWrap);
@@ -216,7 +227,7 @@ QByteArray ToJson(const Template &t) {
             if (!item.format.isEmpty())
                 o.insert(QStringLiteral("format"), item.format);
         } else {
-            o.insert(QStringLiteral("lineWidth"), item.lineWidth);
+            o.insert(QStringLiteral("lineWidth"), hundredths(item.lineWidth));
         }
         items.append(o);
     }
