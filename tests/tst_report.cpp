@@ -9,11 +9,11 @@
 #include "shell/modal.h"
 #include "testsupport.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
 #include <QImage>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QtTest>
@@ -48,6 +48,10 @@ private slots:
     void designerSpeaksInCaptions();
     void designerDuplicatesAndPastes();
     void pageSetupIsForThisPrintOnly();
+    void cutValuesAreNamed_data();
+    void cutValuesAreNamed();
+    void voidMarkLeavesEveryValueReadable();
+    void savedPositionsCarryNoNoise();
 
 private:
     static Report::Template oneText(const QString &text, const QRectF &rect);
@@ -98,8 +102,8 @@ void TestReport::malformedTemplates_data() {
                                << QStringLiteral("纸张大小");
     QTest::newRow("version beyond any number") << QByteArray("{\"version\":1e87}") << QStringLiteral("版本");
     QTest::newRow("broken version") << QByteArray("{\"version\":1.5}") << QStringLiteral("版本");
-    QTest::newRow("number format without a digit") << QByteArray("{\"version\":1,\"items\":[{\"format\":\"元\"}]}")
-                                                   << QStringLiteral("数字格式");
+    QTest::newRow("number format without a digit")
+        << QByteArray("{\"version\":1,\"items\":[{\"format\":\"元\"}]}") << QStringLiteral("数字格式");
 }
 
 void TestReport::malformedTemplates() {
@@ -282,20 +286,48 @@ void TestReport::numberFormats_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("two decimals") << "1999.5" << "0.00" << "1999.50";
-    QTest::newRow("whole number") << "3999" << "0.00" << "3999.00";
-    QTest::newRow("millions, no grouping asked") << "1234567.8" << "0.00" << "1234567.80";
-    QTest::newRow("currency before") << "5004" << "¥0.00" << "¥5004.00";
-    QTest::newRow("words after") << "12" << "0.00元" << "12.00元";
-    QTest::newRow("thousands grouped") << "1234567.8" << "#,##0.00" << "1,234,567.80";
-    QTest::newRow("rounded to the decimals") << "2.675" << "0.0" << "2.7";
-    QTest::newRow("no decimals") << "2.5" << "0" << "3";
-    QTest::newRow("negative") << "-5" << "¥0.00" << "-¥5.00";
-    QTest::newRow("zero prints blank") << "0" << "0.00" << "";
-    QTest::newRow("rounds to zero: blank") << "0.001" << "¥0.00" << "";
-    QTest::newRow("empty stays blank") << "" << "¥0.00" << "";
-    QTest::newRow("text stays as it is") << "张三" << "0.00" << "张三";
-    QTest::newRow("no format: as stored") << "1999.5" << "" << "1999.5";
+    QTest::newRow("two decimals") << "1999.5"
+                                  << "0.00"
+                                  << "1999.50";
+    QTest::newRow("whole number") << "3999"
+                                  << "0.00"
+                                  << "3999.00";
+    QTest::newRow("millions, no grouping asked") << "1234567.8"
+                                                 << "0.00"
+                                                 << "1234567.80";
+    QTest::newRow("currency before") << "5004"
+                                     << "¥0.00"
+                                     << "¥5004.00";
+    QTest::newRow("words after") << "12"
+                                 << "0.00元"
+                                 << "12.00元";
+    QTest::newRow("thousands grouped") << "1234567.8"
+                                       << "#,##0.00"
+                                       << "1,234,567.80";
+    QTest::newRow("rounded to the decimals") << "2.675"
+                                             << "0.0"
+                                             << "2.7";
+    QTest::newRow("no decimals") << "2.5"
+                                 << "0"
+                                 << "3";
+    QTest::newRow("negative") << "-5"
+                              << "¥0.00"
+                              << "-¥5.00";
+    QTest::newRow("zero prints blank") << "0"
+                                       << "0.00"
+                                       << "";
+    QTest::newRow("rounds to zero: blank") << "0.001"
+                                           << "¥0.00"
+                                           << "";
+    QTest::newRow("empty stays blank") << ""
+                                       << "¥0.00"
+                                       << "";
+    QTest::newRow("text stays as it is") << "张三"
+                                         << "0.00"
+                                         << "张三";
+    QTest::newRow("no format: as stored") << "1999.5"
+                                          << ""
+                                          << "1999.5";
 }
 
 void TestReport::numberFormats() {
@@ -320,7 +352,7 @@ void TestReport::formattedItemsPrintTheirNumbers() {
     QCOMPARE(printed.value("[qkdst_s.je1]"), QStringLiteral("3999.00"));
     QCOMPARE(printed.value("[qkdst_s.sl1]"), QStringLiteral("2"));
     QCOMPARE(printed.value("[qkdst_s.zje]"), QStringLiteral("5004.00")); // the form has its own ¥
-    QCOMPARE(printed.value("[qkdst_s.je2]"), QString()); // an empty line stays blank
+    QCOMPARE(printed.value("[qkdst_s.je2]"), QString());                 // an empty line stays blank
     Report::Template old = oneText(QStringLiteral("[qkdst_s.zje]"), QRectF(10, 10, 40, 8));
     QCOMPARE(Report::ItemText(old.items[0], row), QStringLiteral("5004"));
     // The format survives a save.
@@ -388,11 +420,11 @@ void TestReport::designerMovesTheWholeSelection() {
 
 void TestReport::designerKeepsOtherPropertiesWhenOneChanges_data() {
     QTest::addColumn<int>("align");
-    for (const int a : {int(Qt::AlignLeft | Qt::AlignTop), int(Qt::AlignHCenter | Qt::AlignTop),
-                        int(Qt::AlignRight | Qt::AlignTop), int(Qt::AlignLeft | Qt::AlignVCenter),
-                        int(Qt::AlignHCenter | Qt::AlignVCenter), int(Qt::AlignRight | Qt::AlignVCenter),
-                        int(Qt::AlignLeft | Qt::AlignBottom), int(Qt::AlignHCenter | Qt::AlignBottom),
-                        int(Qt::AlignRight | Qt::AlignBottom)})
+    for (const int a :
+         {int(Qt::AlignLeft | Qt::AlignTop), int(Qt::AlignHCenter | Qt::AlignTop), int(Qt::AlignRight | Qt::AlignTop),
+          int(Qt::AlignLeft | Qt::AlignVCenter), int(Qt::AlignHCenter | Qt::AlignVCenter),
+          int(Qt::AlignRight | Qt::AlignVCenter), int(Qt::AlignLeft | Qt::AlignBottom),
+          int(Qt::AlignHCenter | Qt::AlignBottom), int(Qt::AlignRight | Qt::AlignBottom)})
         QTest::addRow("alignment %x", a) << a;
 }
 
@@ -480,6 +512,152 @@ void TestReport::pageSetupIsForThisPrintOnly() {
     Modal::SetScripted(false);
     QCOMPARE(preview.Current().layout.pageSize, QSizeF(148, 210));
     QVERIFY(preview.PaperLabel->text().contains(QStringLiteral("148 × 210")));
+    // An export is that one output too: the template's paper is back after it.
+    ProgramFolder folder(false);
+    FileDialogs::QueueAnswer(folder.Path(QStringLiteral("a5.pdf")));
+    preview.ExportAction->trigger();
+    QVERIFY(QFile::exists(folder.Path(QStringLiteral("a5.pdf"))));
+    QCOMPARE(preview.Current().layout.pageSize, QSizeF(241, 140));
+    QVERIFY(preview.PaperLabel->text().contains(QStringLiteral("241 × 140")));
+}
+
+namespace {
+
+// A slip with a value in every kind of box of the default form.
+Report::Row fullRow() {
+    return {{QStringLiteral("khxm"), QStringLiteral("张三丰")},
+            {QStringLiteral("khdz"), QStringLiteral("北京路1号")},
+            {QStringLiteral("spmc1"), QStringLiteral("电视机")},
+            {QStringLiteral("sl1"), QStringLiteral("2")},
+            {QStringLiteral("dj1"), QStringLiteral("1999.5")},
+            {QStringLiteral("je1"), QStringLiteral("3999")},
+            {QStringLiteral("zje"), QStringLiteral("3999")},
+            {QStringLiteral("xlh2"), QStringLiteral("SN-2")},
+            {QStringLiteral("kpy"), QStringLiteral("管理员")},
+            {QStringLiteral("pyzjh"), QStringLiteral("zsf")},
+            {QStringLiteral("zjedx"), QStringLiteral("叁仟玖佰玖拾玖元整")}};
+}
+
+} // namespace
+
+void TestReport::cutValuesAreNamed_data() {
+    QTest::addColumn<QSizeF>("paper");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QMarginsF>("border");
+    QTest::addColumn<QPointF>("calibration");
+    QTest::addColumn<QStringList>("offPaper");
+    QTest::addColumn<QStringList>("inBorder");
+    const QMarginsF none;
+    const QMarginsF dotMatrix(6.35, 6.35, 6.35, 6.35);
+    QTest::newRow("the form's own paper")
+        << QSizeF(241, 140) << false << none << QPointF() << QStringList() << QStringList();
+    QTest::newRow("a dot-matrix's 18 pt border")
+        << QSizeF(241, 140) << false << dotMatrix << QPointF() << QStringList() << QStringList();
+    QTest::newRow("A4 upright") << QSizeF(210, 297) << false << none << QPointF()
+                                << QStringList{QStringLiteral("金额一"), QStringLiteral("合计金额")} << QStringList();
+    QTest::newRow("A4 across") << QSizeF(210, 297) << true << dotMatrix << QPointF() << QStringList() << QStringList();
+    QTest::newRow("a third of a form") << QSizeF(241, 93) << false << none << QPointF()
+                                       << QStringList{QStringLiteral("序列号二"), QStringLiteral("开票员"),
+                                                      QStringLiteral("拼音助记符")}
+                                       << QStringList();
+    QTest::newRow("a wide left border") << QSizeF(241, 140) << false << QMarginsF(25, 0, 0, 0) << QPointF()
+                                        << QStringList()
+                                        << QStringList{QStringLiteral("客户地址"), QStringLiteral("商品一")};
+    QTest::newRow("a deep bottom border")
+        << QSizeF(241, 140) << false << QMarginsF(0, 0, 0, 20) << QPointF() << QStringList()
+        << QStringList{QStringLiteral("开票员"), QStringLiteral("拼音助记符")};
+    // A printer's correction moves the values on its paper.
+    QTest::newRow("corrected into the border")
+        << QSizeF(241, 140) << false << dotMatrix << QPointF(8, 0) << QStringList()
+        << QStringList{QStringLiteral("金额一"), QStringLiteral("合计金额")};
+    QTest::newRow("corrected off the paper")
+        << QSizeF(241, 140) << false << dotMatrix << QPointF(14, 0)
+        << QStringList{QStringLiteral("金额一"), QStringLiteral("合计金额")} << QStringList();
+}
+
+void TestReport::cutValuesAreNamed() {
+    QFETCH(QSizeF, paper);
+    QFETCH(bool, landscape);
+    QFETCH(QMarginsF, border);
+    QFETCH(QPointF, calibration);
+    QFETCH(QStringList, offPaper);
+    QFETCH(QStringList, inBorder);
+    Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    t.pageSize = paper;
+    t.landscape = landscape;
+    Report::Calibration c;
+    c.offset = calibration;
+    const Report::Unprintable cut = Report::FindUnprintable(t, fullRow(), QStringLiteral("counter"), border, c);
+    QStringList off = cut.offPaper, in = cut.inBorder;
+    off.sort();
+    in.sort();
+    offPaper.sort();
+    inBorder.sort();
+    QCOMPARE(off, offPaper);
+    QCOMPARE(in, inBorder);
+    // Told in words that name the printer, the border and each value.
+    const QString told = cut.Text();
+    QCOMPARE(told.isEmpty(), offPaper.isEmpty() && inBorder.isEmpty());
+    for (const QString &name : offPaper + inBorder)
+        QVERIFY2(told.contains(name), qPrintable(told));
+    if (!inBorder.isEmpty())
+        QVERIFY2(told.contains(QStringLiteral("打印机“counter”")), qPrintable(told));
+}
+
+void TestReport::voidMarkLeavesEveryValueReadable() {
+    const Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    Report::Row row = fullRow();
+    for (int line = 1; line <= 6; ++line) {
+        row.insert(QStringLiteral("spmc%1").arg(line), QStringLiteral("商品%1号").arg(line));
+        row.insert(QStringLiteral("sl%1").arg(line), QStringLiteral("%1").arg(line));
+        row.insert(QStringLiteral("dj%1").arg(line), QStringLiteral("%1999.5").arg(line));
+    }
+    constexpr double dpi = 150;
+    const QImage plain = Report::RenderImage(t, row, dpi).convertToFormat(QImage::Format_Grayscale8);
+    row.insert(Report::VoidMarkField(), QStringLiteral("是"));
+    const QImage voided = Report::RenderImage(t, row, dpi).convertToFormat(QImage::Format_Grayscale8);
+    int marked = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            marked += plain.constScanLine(y)[x] >= 200 && voided.constScanLine(y)[x] < 200;
+    QVERIFY2(marked > 2000, "the void mark is missing"); // an outline of two large characters and a frame
+    for (const Report::Item &item : t.items) {
+        const QString text = Report::ItemText(item, row);
+        if (item.kind != Report::ItemKind::Text || text.isEmpty())
+            continue;
+        const QRectF r = Report::TextRect(t, item, text);
+        const QRect box(qRound(Report::MmToPx(r.left(), dpi)), qRound(Report::MmToPx(r.top(), dpi)),
+                        qRound(Report::MmToPx(r.width(), dpi)), qRound(Report::MmToPx(r.height(), dpi)));
+        int lost = 0, confusable = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const int before = plain.constScanLine(y)[x];
+                const int after = voided.constScanLine(y)[x];
+                lost += before < 128 && after > before + 40;
+                confusable += before >= 250 && after < 128; // bare paper before
+            }
+        // Every stroke of the value as dark as before, and no mark around it
+        // as dark as its ink: the value reads through the mark.
+        const QString what = Report::Described(item.text);
+        QVERIFY2(lost == 0, qPrintable(what));
+        QVERIFY2(confusable == 0, qPrintable(QStringLiteral("%1: %2 dots").arg(what).arg(confusable)));
+    }
+}
+
+void TestReport::savedPositionsCarryNoNoise() {
+    ProgramFolder folder(false);
+    const QString path = folder.Path(QStringLiteral("st.rmf"));
+    Report::Save(oneText(QStringLiteral("[qkdst_s.khxm]"), QRectF(20, 10, 30, 6)), path);
+    TDesignerForm designer(Report::Load(path), path, {}, {});
+    designer.Select(0);
+    for (int i = 0; i < 3; ++i)
+        designer.MoveSelected(0.1, 0.1); // Ctrl+arrow nudges
+    designer.SaveTemplate();
+    const QByteArray saved = folder.ReadFile(QStringLiteral("st.rmf"));
+    QVERIFY2(saved.contains("\"x\": 20.3,") && saved.contains("\"y\": 10.3\n"), saved.constData());
+    QVERIFY2(!QRegularExpression(QStringLiteral("\\d\\.\\d{3,}")).match(QString::fromUtf8(saved)).hasMatch(),
+             saved.constData());
+    QCOMPARE(Report::Load(path).items[0].rect.topLeft(), QPointF(20.3, 10.3));
 }
 
 QTEST_MAIN(TestReport)

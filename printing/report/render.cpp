@@ -106,7 +106,8 @@ void drawVoidMark(QPainter &p, const Template &t, const Mapper &map) {
     glyphs.translate(-box.center());
     const QRectF frame =
         box.translated(-box.center()).adjusted(-plain.width(4), -plain.width(3), plain.width(4), plain.width(3));
-    const QPen pen(QColor(90, 90, 90), plain.width(0.35));
+    // Light grey: the values' black stands out against it.
+    const QPen pen(QColor(150, 150, 150), plain.width(0.5));
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(frame);
