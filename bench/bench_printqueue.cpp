@@ -1,12 +1,16 @@
 // A slip to a real print queue:
 //   build/bench/bench_printqueue
 // from the click on the print dialog's 打印 to the job handed to CUPS: the
-// template's page put on the printer, the paper checked, the page drawn into
-// the print file and the file submitted. Wall time. The benchmark starts the
-// tests' private scheduler (scripts/test-cups) and stops it afterwards.
+// template's page put on the printer, the paper and the printer's border
+// checked, the page drawn into the print file and the file submitted; on a
+// queue printing to the edge, CUPS's Epson 24-pin driver and its generic
+// PostScript one. And the preview opening with a real default printer,
+// whose border it shows. Wall time. The benchmark starts the tests' private
+// scheduler (scripts/test-cups) and stops it afterwards.
 #include "shop.h"
 
 #include "printing/report/engine.h"
+#include "printing/report/preview.h"
 #include "printing/slipprinter.h"
 
 #include <QApplication>
@@ -24,7 +28,11 @@ bool queueIdle() {
     return lpstat.readAllStandardOutput().trimmed().isEmpty();
 }
 
+const char *const kQueues[] = {"kelvaro-slip", "kelvaro-epson24", "kelvaro-margins"};
+
 void BM_PrintAcceptedToQueue(benchmark::State &state) {
+    const QString queue = QLatin1String(kQueues[state.range(0)]);
+    state.SetLabel(kQueues[state.range(0)]);
     Shop shop(1000);
     shop.FillTypicalSlip();
     TSlipPrinter &printer = shop.form->Printer();
@@ -36,7 +44,7 @@ void BM_PrintAcceptedToQueue(benchmark::State &state) {
         // As the print dialog leaves it: the printer chosen, its own paper on.
         state.PauseTiming();
         auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        device->setPrinterName(QStringLiteral("kelvaro-slip"));
+        device->setPrinterName(queue);
         state.ResumeTiming();
         Report::PrintAccepted(*device, printer.rmkdst.Layout(), row, base);
         state.PauseTiming();
@@ -47,7 +55,24 @@ void BM_PrintAcceptedToQueue(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PrintAcceptedToQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_PrintAcceptedToQueue)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_OpenPreviewWithPrinter(benchmark::State &state) {
+    qputenv("PRINTER", "kelvaro-epson24");
+    Shop shop(1000);
+    shop.FillTypicalSlip();
+    TSlipPrinter &printer = shop.form->Printer();
+    printer.FillBuffer();
+    printer.rmkdst.LoadFromFile(printer.TemplatePathOrStop());
+    const Report::Row row = printer.BufferRow();
+    const QString base = shop.dir.filePath(QStringLiteral("report"));
+    for (auto _ : state) {
+        TPreviewForm preview({printer.rmkdst.Layout(), row, base});
+        benchmark::DoNotOptimize(preview.OverflowWarning());
+    }
+    qunsetenv("PRINTER");
+}
+BENCHMARK(BM_OpenPreviewWithPrinter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 } // namespace
 
@@ -62,7 +87,8 @@ int main(int argc, char **argv) {
     }
     QFile f(state);
     f.open(QIODevice::ReadOnly);
-    qputenv("CUPS_SERVER", (QString::fromLocal8Bit(f.readAll().trimmed()) + QStringLiteral("/cups.sock")).toLocal8Bit());
+    qputenv("CUPS_SERVER",
+            (QString::fromLocal8Bit(f.readAll().trimmed()) + QStringLiteral("/cups.sock")).toLocal8Bit());
     {
         QApplication app(argc, argv);
         benchmark::Initialize(&argc, argv);
