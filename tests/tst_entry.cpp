@@ -10,7 +10,6 @@
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "testsupport.h"
-#include "text/capitals.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -247,7 +246,7 @@ void TestEntry::amountsTotalAndCapitalsFollowTyping() {
     // A program write of a price recomputes inside the write.
     tab().SetText(13, QStringLiteral("2"));
     QCOMPARE(edit(25)->text(), QStringLiteral("6"));
-    QCOMPARE(edit(32)->text(), AmountToCapitals(QStringLiteral("6.30")));
+    QCOMPARE(edit(32)->text(), QStringLiteral("陆元叁角整"));
 }
 
 void TestEntry::emptiedQuantityKeepsItsAmount() {
@@ -266,7 +265,7 @@ void TestEntry::typedTotalIsOverwrittenByTheNextChange() {
     type(13, QStringLiteral("10"));
     type(19, QStringLiteral("2"));
     clear(31);
-    QCOMPARE(edit(32)->text(), AmountToCapitals(QStringLiteral("20.00"))); // empty total: capitals stay
+    QCOMPARE(edit(32)->text(), QStringLiteral("贰拾元整")); // empty total: capitals stay
     QTest::keyClicks(edit(31), QStringLiteral("100"));
     QCOMPARE(edit(32)->text(), QStringLiteral("壹佰元整"));
     type(19, QStringLiteral("5"));

@@ -47,6 +47,7 @@ void TestHzSpell::initials_data() {
     QTest::newRow("apostrophe dropped") << "O'Neil"
                                         << "ONeil";
     QTest::newRow("full width") << QStringLiteral("ＡＢ＿１") << "AB1";
+    QTest::newRow("full width, small letters and brackets") << QStringLiteral("ｔｃｌ［１］") << "tcl[1]";
     QTest::newRow("numbered and Greek") << QStringLiteral("Ⅻ⑩Ω") << "11o";
     QTest::newRow("Chinese punctuation") << QStringLiteral("，。") << "";
     QTest::newRow("kept and dropped ASCII") << "a!\"#$%&()*+-.:<>?@[]^ ,/;=\\_`{|}~"

@@ -34,8 +34,8 @@ namespace {
 struct Sheet {
     int rows = 0;
     int columns = 0;
-    QVector<QVector<QString>> text; // every cell's text; "<null>" for an empty cell
-    QVector<QVector<int>> kind;     // FREEXL_CELL_*
+    QVector<QVector<QString>> text;  // every cell's text; "<null>" for an empty cell
+    QVector<QVector<int>> kind;      // FREEXL_CELL_*
     QVector<QVector<double>> number; // the value of a number cell, else 0
 };
 
@@ -455,6 +455,11 @@ void TestQueryTab::exportXls() {
     QCOMPARE(sheet.kind[3][6], FREEXL_CELL_DOUBLE);
     QCOMPARE(sheet.number[3][6], 300.5);
     QCOMPARE(sheet.number[1][29] + sheet.number[2][29] + sheet.number[3][29], 600.5); // the totals
+    const int quantities = static_cast<int>(sheet.text[0].indexOf(QStringLiteral("数量一")));
+    QVERIFY(quantities > 0);
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(sheet.kind[row][quantities], FREEXL_CELL_DOUBLE);
+    QCOMPARE(sheet.number[1][quantities] + sheet.number[2][quantities] + sheet.number[3][quantities], 3.0);
     QCOMPARE(sheet.text[1][32], QStringLiteral("2026-12-01"));
     QVERIFY(sheet.kind[1][0] == FREEXL_CELL_SST_TEXT || sheet.kind[1][0] == FREEXL_CELL_TEXT);
     QCOMPARE(sheet.text[1][4], QStringLiteral("<null>")); // the null note
@@ -522,13 +527,28 @@ void TestQueryTab::exportXlsx() {
     QVERIFY2(!m.captured(1).contains(QLatin1String("t=")), qPrintable(m.captured(0)));
     QCOMPARE(m.captured(2), QStringLiteral("300.5"));
     QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"A2\"[^>]* t=\""))));
+    // The quantities too are numbers: the column headed 数量一 holds cells
+    // that carry no text type.
+    const QRegularExpressionMatch head =
+        QRegularExpression(QStringLiteral("<c r=\"([A-Z]+)1\"[^>]*><is><t>数量一</t>")).match(sheet);
+    QVERIFY(head.hasMatch());
+    for (int row = 2; row <= 4; ++row) {
+        const QRegularExpressionMatch cell =
+            QRegularExpression(QStringLiteral("<c r=\"%1%2\"([^>]*)><v>([^<]*)</v>").arg(head.captured(1)).arg(row))
+                .match(sheet);
+        QVERIFY2(cell.hasMatch() && !cell.captured(1).contains(QLatin1String("t=")) &&
+                     cell.captured(2) == QLatin1String("1"),
+                 qPrintable(cell.captured(0)));
+    }
     // The title row stays in view and the columns fit their titles.
     QVERIFY(sheet.contains(QLatin1String("state=\"frozen\"")));
     QVERIFY(sheet.contains(QLatin1String("<col ")));
     QVERIFY(packagePart(file, QStringLiteral("xl/styles.xml")).contains(QLatin1String("<b/>")));
     // Nothing is left beside it.
-    const QStringList beside = QDir(m_f->folder.Path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    QVERIFY2(!beside.join(QLatin1Char(' ')).contains(QLatin1String("export")), qPrintable(beside.join(QLatin1Char(' '))));
+    const QStringList beside =
+        QDir(m_f->folder.Path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(!beside.join(QLatin1Char(' ')).contains(QLatin1String("export")),
+             qPrintable(beside.join(QLatin1Char(' '))));
 }
 
 void TestQueryTab::exportAsksBeforeReplacingTheFinalName() {
@@ -556,7 +576,8 @@ void TestQueryTab::exportSaysWhereItWentOrWhyNot() {
         tab().BitBtn16Click();
         const QList<Msg::Shown> shown = Msg::TakeShown();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].text.startsWith(QStringLiteral("导出失败")) && shown[0].text.contains(QStringLiteral("list.xls")),
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("导出失败")) &&
+                     shown[0].text.contains(QStringLiteral("list.xls")),
                  qPrintable(shown[0].text));
     }
     QVERIFY(m_opened.isEmpty());

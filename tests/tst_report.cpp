@@ -304,6 +304,19 @@ void TestReport::numberFormats_data() {
     QTest::newRow("thousands grouped") << "1234567.8"
                                        << "#,##0.00"
                                        << "1,234,567.80";
+    // Digit counts that are whole groups: no comma before the first.
+    QTest::newRow("grouped, 3 digits") << "123"
+                                       << "#,##0.00"
+                                       << "123.00";
+    QTest::newRow("grouped, 6 digits") << "123456"
+                                       << "#,##0.00"
+                                       << "123,456.00";
+    QTest::newRow("grouped, 9 digits") << "123456789"
+                                       << "#,##0.00"
+                                       << "123,456,789.00";
+    QTest::newRow("grouped, 6 digits below zero") << "-123456"
+                                                  << "¥#,##0.00"
+                                                  << "-¥123,456.00";
     QTest::newRow("rounded to the decimals") << "2.675"
                                              << "0.0"
                                              << "2.7";
