@@ -5,16 +5,16 @@
 #include "shell/errors.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,6 +106,11 @@ QString freshTemporary(const QString &target) {
     }
 }
 
+std::function<void(const QString &)> &afterCopyWritten() {
+    static std::function<void(const QString &)> damage;
+    return damage;
+}
+
 // The copy written through the engine to `temp`, turned into a plain file
 // without a log, synced and checked. Raises with the reason.
 void makeCheckedCopy(const QSqlDatabase &from, const QString &temp) {
@@ -127,6 +132,8 @@ void makeCheckedCopy(const QSqlDatabase &from, const QString &temp) {
         QFile::remove(temp);
         throw Exception(QStringLiteral("无法写入 %1").arg(temp));
     }
+    if (afterCopyWritten())
+        afterCopyWritten()(temp);
     const Inspection check = Inspect(temp, true);
     if (!check.usable) {
         QFile::remove(temp);
@@ -153,6 +160,10 @@ void prune(const QString &folder, const QString &prefix) {
 }
 
 } // namespace
+
+void SetAfterCopyWritten(std::function<void(const QString &copy)> damage) {
+    afterCopyWritten() = std::move(damage);
+}
 
 QString NewestName() {
     return Database::FileName();

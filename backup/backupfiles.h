@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The database's copies: backups in generations, safety copies made before
 // a restore, and the checks that a copy is sound before anything relies on it.
 namespace BackupFiles {
@@ -14,9 +16,9 @@ namespace BackupFiles {
 constexpr int kKeptGenerations = 10;
 
 struct Inspection {
-    bool usable = false; // a sound database of the program
+    bool usable = false;  // a sound database of the program
     bool damaged = false; // the engine finds the file itself broken
-    QString problem;     // why not, as the user reads it
+    QString problem;      // why not, as the user reads it
     int slips = 0;
     QString lastNumber;
 };
@@ -31,6 +33,9 @@ Inspection Inspect(const QString &path, bool thorough = true);
 // replaced, not written through). Raises Exception saying why it failed;
 // `target` is then as it was.
 void CopyOpenDatabase(const QSqlDatabase &from, const QString &target);
+// Test seam: runs on every copy once it is written and synced, before it is
+// checked, as a failing disk or a crash could leave it; none by default.
+void SetAfterCopyWritten(std::function<void(const QString &copy)> damage);
 // The same from a database file that is not open.
 void CopyDatabaseFile(const QString &from, const QString &target);
 

@@ -3,11 +3,11 @@
 #include "data/database.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
-#include "shell/clock.h"
-#include "shell/formmain.h"
 #include "shell/app.h"
+#include "shell/clock.h"
 #include "shell/controls.h"
 #include "shell/filedialogs.h"
+#include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
@@ -16,13 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QListView>
-#include <QTableWidget>
-#include <QTreeView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableWidget>
+#include <QTreeView>
 #include <QtTest>
 #include <memory>
 
@@ -39,6 +39,8 @@ private slots:
     void ownFolderIsRefused();
     void missingFolderIsRefused();
     void failedCopyKeepsTheOldBackup();
+    void copyDamagedAfterWritingIsRefused_data();
+    void copyDamagedAfterWritingIsRefused();
     void pathKeys_data();
     void pathKeys();
     void modeButtons();
@@ -78,6 +80,7 @@ void TestBackup::init() {
 }
 
 void TestBackup::cleanup() {
+    BackupFiles::SetAfterCopyWritten({});
     m_form.reset();
     m_dm.reset();
     FileDialogs::SetScripted(false);
@@ -166,6 +169,40 @@ void TestBackup::failedCopyKeepsTheOldBackup() {
     QVERIFY(m_dm->democnn.Connected());
     QVERIFY(m_dm->qkh.Active());
     QVERIFY(m_form->result() != QDialog::Accepted);
+}
+
+void TestBackup::copyDamagedAfterWritingIsRefused_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut short") << "truncate";
+    QTest::newRow("a page overwritten") << "overwrite";
+}
+
+void TestBackup::copyDamagedAfterWritingIsRefused() {
+    QFETCH(QString, damage);
+    QCOMPARE(backUp(QDateTime(QDate(2026, 12, 10), QTime(18, 0))).size(), 1);
+    const QByteArray sound = m_folder->ReadFile(QStringLiteral("backup/qvnDemo.mdb"));
+    exec(QStringLiteral("insert into app_khxxb (khxm) values ('新客户')"));
+    // The copy goes bad between being written and being checked.
+    BackupFiles::SetAfterCopyWritten([damage](const QString &copy) {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("truncate")) {
+            QVERIFY(f.resize(f.size() / 2));
+        } else {
+            QVERIFY(f.seek(4096));
+            f.write(QByteArray(4096, '\xa5'));
+        }
+    });
+    const QList<Msg::Shown> shown = backUp(QDateTime(QDate(2026, 12, 11), QTime(18, 0)));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("数据备份出错")) &&
+                 !shown[0].text.contains(QStringLiteral("完毕")),
+             qPrintable(shown[0].text));
+    // The previous backup stays the newest, unchanged, and nothing is left beside it.
+    QCOMPARE(m_folder->ReadFile(QStringLiteral("backup/qvnDemo.mdb")), sound);
+    QCOMPARE(QDir(m_folder->Path(QStringLiteral("backup"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"qvnDemo.mdb"});
+    QVERIFY(m_dm->qkh.Active());
 }
 
 void TestBackup::pathKeys_data() {
@@ -263,7 +300,8 @@ void TestBackup::restoreRefusesOtherFiles() {
     const QByteArray before = m_folder->ReadFile(QStringLiteral("qvnDemo.mdb"));
     const QList<Msg::Shown> shown = restore(m_folder->Path(QStringLiteral("junk.mdb")));
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("所选文件不是本系统的数据库，不能恢复！")), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("所选文件不是本系统的数据库，不能恢复！")),
+             qPrintable(shown[0].text));
     QCOMPARE(m_folder->ReadFile(QStringLiteral("qvnDemo.mdb")), before);
     QVERIFY(m_dm->qkh.Active());
     QVERIFY(!QDir(m_folder->Path(QStringLiteral("backup"))).exists());
@@ -312,7 +350,8 @@ void TestBackup::generationsAreKept() {
     // Twelve days of backups: the newest under the usual name, the ten
     // before it under their dates, the oldest gone.
     for (int day = 1; day <= 12; ++day) {
-        exec(QStringLiteral("insert into app_djb (djh, khxm) values ('%1', '客户')").arg(day, 10, 10, QLatin1Char('0')));
+        exec(
+            QStringLiteral("insert into app_djb (djh, khxm) values ('%1', '客户')").arg(day, 10, 10, QLatin1Char('0')));
         const QList<Msg::Shown> shown = backUp(QDateTime(QDate(2026, 11, day), QTime(18, 0)));
         QCOMPARE(shown.size(), 1);
         // The file time of the previous backup dates it.
@@ -357,7 +396,8 @@ void TestBackup::bareFolderNameCountsFromTheProgram() {
 void TestBackup::linkAtTheBackupIsReplaced() {
     QVERIFY(QDir().mkpath(m_folder->Path(QStringLiteral("backup"))));
     m_folder->WriteFile(QStringLiteral("victim"), "somebody else's file");
-    QVERIFY(QFile::link(m_folder->Path(QStringLiteral("victim")), m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))));
+    QVERIFY(
+        QFile::link(m_folder->Path(QStringLiteral("victim")), m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))));
     QCOMPARE(backUp(QDateTime(QDate(2026, 12, 1), QTime(9, 0))).size(), 1);
     QCOMPARE(m_folder->ReadFile(QStringLiteral("victim")), QByteArray("somebody else's file"));
     QVERIFY(!QFileInfo(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))).isSymLink());
