@@ -30,14 +30,10 @@ BENCHMARK(BM_OpenPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 void BM_SlipPageToPdf(benchmark::State &state) {
     Shop shop(0);
-    shop.FillTypicalSlip();
-    TSlipPrinter &printer = shop.form->Printer();
-    printer.FillBuffer();
-    printer.rmkdst.LoadFromFile(printer.TemplatePathOrStop());
-    const Report::Row row = printer.BufferRow();
+    const Report::Row row = shop.BufferTypicalSlip();
     const QString file = shop.dir.filePath(QStringLiteral("slip.pdf"));
     for (auto _ : state)
-        Report::ExportPdf(file, printer.rmkdst.Layout(), row, QString());
+        Report::ExportPdf(file, shop.Layout(), row, QString());
 }
 BENCHMARK(BM_SlipPageToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -34,19 +34,14 @@ void BM_PrintAcceptedToQueue(benchmark::State &state) {
     const QString queue = QLatin1String(kQueues[state.range(0)]);
     state.SetLabel(kQueues[state.range(0)]);
     Shop shop(1000);
-    shop.FillTypicalSlip();
-    TSlipPrinter &printer = shop.form->Printer();
-    printer.FillBuffer();
-    printer.rmkdst.LoadFromFile(printer.TemplatePathOrStop());
-    const Report::Row row = printer.BufferRow();
-    const QString base = shop.dir.filePath(QStringLiteral("report"));
+    const Report::Row row = shop.BufferTypicalSlip();
     for (auto _ : state) {
         // As the print dialog leaves it: the printer chosen, its own paper on.
         state.PauseTiming();
         auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
         device->setPrinterName(queue);
         state.ResumeTiming();
-        Report::PrintAccepted(*device, printer.rmkdst.Layout(), row, base);
+        Report::PrintAccepted(*device, shop.Layout(), row, shop.ReportDir());
         state.PauseTiming();
         device.reset();
         // The previous slip's filters must not eat into the next measurement.
@@ -60,14 +55,9 @@ BENCHMARK(BM_PrintAcceptedToQueue)->DenseRange(0, 2)->Unit(benchmark::kMilliseco
 void BM_OpenPreviewWithPrinter(benchmark::State &state) {
     qputenv("PRINTER", "kelvaro-epson24");
     Shop shop(1000);
-    shop.FillTypicalSlip();
-    TSlipPrinter &printer = shop.form->Printer();
-    printer.FillBuffer();
-    printer.rmkdst.LoadFromFile(printer.TemplatePathOrStop());
-    const Report::Row row = printer.BufferRow();
-    const QString base = shop.dir.filePath(QStringLiteral("report"));
+    const Report::Row row = shop.BufferTypicalSlip();
     for (auto _ : state) {
-        TPreviewForm preview({printer.rmkdst.Layout(), row, base});
+        TPreviewForm preview({shop.Layout(), row, shop.ReportDir()});
         benchmark::DoNotOptimize(preview.OverflowWarning());
     }
     qunsetenv("PRINTER");

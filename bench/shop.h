@@ -6,6 +6,7 @@
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "entry/entrytab.h"
+#include "printing/slipprinter.h"
 #include "shell/app.h"
 #include "shell/formmain.h"
 #include "shell/messages.h"
@@ -73,4 +74,16 @@ struct Shop {
         tab.SetText(14, QStringLiteral("3299"));
         tab.SetText(20, QStringLiteral("1"));
     }
+
+    // The typical slip in the print buffer and the template loaded, as the
+    // print paths have them: the buffer's row.
+    Report::Row BufferTypicalSlip() {
+        FillTypicalSlip();
+        TSlipPrinter &printer = form->Printer();
+        printer.FillBuffer();
+        printer.rmkdst.LoadFromFile(printer.TemplatePathOrStop());
+        return printer.BufferRow();
+    }
+    const Report::Template &Layout() { return form->Printer().rmkdst.Layout(); }
+    QString ReportDir() const { return dir.filePath(QStringLiteral("report")); }
 };

@@ -382,7 +382,7 @@ void TestQueryTab::voidSlipComesBackOnlyKnowinglyAndPrintsMarked() {
     Modal::Queue([&shownPage](QDialog &dialog) { shownPage = static_cast<TPreviewForm &>(dialog).Current(); });
     m_f->form->BitBtn26Click();
     QCOMPARE(shownPage.row.value(Report::VoidMarkField()), QStringLiteral("是"));
-    // The page carries the mark across its middle; a valid slip's does not.
+    // The page carries the (light grey) mark across its middle; a valid slip's does not.
     Report::Row valid = shownPage.row;
     valid.remove(Report::VoidMarkField());
     const auto middleInk = [&shownPage](const Report::Row &row) {
@@ -390,7 +390,7 @@ void TestQueryTab::voidSlipComesBackOnlyKnowinglyAndPrintsMarked() {
         int ink = 0;
         for (int y = page.height() * 2 / 5; y < page.height() * 3 / 5; ++y)
             for (int x = page.width() * 2 / 5; x < page.width() * 3 / 5; ++x)
-                ink += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
+                ink += qGray(page.pixel(x, y)) < 230 ? 1 : 0;
         return ink;
     };
     QVERIFY(middleInk(shownPage.row) > middleInk(valid) + 50);

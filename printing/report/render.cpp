@@ -133,17 +133,27 @@ QFont ItemFont(const Item &item, const QString &text) {
     return font;
 }
 
-QVector<int> Overflowing(const Template &t, const Row &row) {
+namespace {
+
+// Indexes of the text items with a value that `test(item, value)` picks.
+template <typename Test> QVector<int> valuesWhere(const Template &t, const Row &row, Test test) {
     QVector<int> out;
     for (int i = 0; i < t.items.size(); ++i) {
         const Item &item = t.items[i];
         if (item.kind != ItemKind::Text)
             continue;
         const QString text = ItemText(item, row);
-        if (!text.isEmpty() && !fits(ItemFont(item, text), item, text))
+        if (!text.trimmed().isEmpty() && test(item, text))
             out.append(i);
     }
     return out;
+}
+
+} // namespace
+
+QVector<int> Overflowing(const Template &t, const Row &row) {
+    return valuesWhere(t, row,
+                       [](const Item &item, const QString &text) { return !fits(ItemFont(item, text), item, text); });
 }
 
 QRectF TextRect(const Template &t, const Item &item, const QString &text, const Calibration &c) {
@@ -158,16 +168,8 @@ QRectF TextRect(const Template &t, const Item &item, const QString &text, const 
 QVector<int> OutsideArea(const Template &t, const Row &row, const QRectF &area, const Calibration &c) {
     constexpr double slack = 0.05; // mm: rounding, not ink
     const QRectF within = area.adjusted(-slack, -slack, slack, slack);
-    QVector<int> out;
-    for (int i = 0; i < t.items.size(); ++i) {
-        const Item &item = t.items[i];
-        if (item.kind != ItemKind::Text)
-            continue;
-        const QString text = ItemText(item, row);
-        if (!text.trimmed().isEmpty() && !within.contains(TextRect(t, item, text, c)))
-            out.append(i);
-    }
-    return out;
+    return valuesWhere(
+        t, row, [&](const Item &item, const QString &text) { return !within.contains(TextRect(t, item, text, c)); });
 }
 
 void Render(QPainter &p, const Template &t, const Row &row, const RenderOptions &o) {
