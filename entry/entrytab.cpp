@@ -479,7 +479,7 @@ void TEntryTab::ResetAfterSave(const QString &saved) {
 
 QString TEntryTab::NumberAfter(const QString &number) {
     // One past the largest number still counts on.
-    QString text = QString::number(static_cast<qint64>(NumText::StrToInt(number)) + 1);
+    QString text = QString::number(NumText::StrToInt64(number) + 1);
     if (text.size() < 10)
         text = text.rightJustified(10, QLatin1Char('0'));
     return text;

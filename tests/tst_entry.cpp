@@ -355,6 +355,8 @@ void TestEntry::nextSlipNumber_data() {
     QTest::newRow("after 41") << QStringList{"0000000040", "0000000041", "0000000003"} << "0000000042";
     QTest::newRow("short text") << QStringList{"123"} << "0000000124";
     QTest::newRow("past the 32-bit range counts on") << QStringList{"2147483647"} << "2147483648";
+    QTest::newRow("from beyond the 32-bit range") << QStringList{"2147483648", "0000000012"} << "2147483649";
+    QTest::newRow("up to ten nines") << QStringList{"9999999998"} << "9999999999";
 }
 
 void TestEntry::nextSlipNumber() {
@@ -364,6 +366,13 @@ void TestEntry::nextSlipNumber() {
     for (const QString &djh : stored)
         QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh) values ('%1')").arg(djh)));
     QCOMPARE(tab().NextSlipNumber(), next);
+    // And the form takes it and saves under it.
+    tab().ResetEntryForm();
+    QCOMPARE(tab().Text(5), next);
+    fillSlip();
+    tab().BitBtn5Click();
+    QVERIFY(q.exec(QStringLiteral("select count(*) from app_djb where djh = '%1'").arg(next)) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 void TestEntry::failedNumberingLeavesTheNumberEmpty() {

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <climits>
+
 class TestNumText : public QObject {
     Q_OBJECT
 private slots:
@@ -12,6 +14,8 @@ private slots:
     void formatFixed2();
     void strToFloat_data();
     void strToFloat();
+    void strToInt64_data();
+    void strToInt64();
     void strToInt_data();
     void strToInt();
 };
@@ -120,6 +124,37 @@ void TestNumText::strToInt() {
     }
     try {
         NumText::StrToInt(text);
+        QFAIL("no error raised");
+    } catch (const EConvertError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+    }
+}
+
+void TestNumText::strToInt64_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("a slip number past 32 bits") << "2147483648" << true << qint64(2147483648LL);
+    QTest::newRow("ten nines") << "9999999999" << true << qint64(9999999999LL);
+    QTest::newRow("blanks and a sign") << "  +0000000041" << true << qint64(41);
+    QTest::newRow("largest") << "9223372036854775807" << true << qint64(LLONG_MAX);
+    QTest::newRow("smallest") << "-9223372036854775808" << true << qint64(LLONG_MIN);
+    QTest::newRow("one past largest") << "9223372036854775808" << false << qint64(0);
+    QTest::newRow("one past smallest") << "-9223372036854775809" << false << qint64(0);
+    QTest::newRow("twenty digits") << "99999999999999999999" << false << qint64(0);
+    QTest::newRow("a letter") << "12a" << false << qint64(0);
+}
+
+void TestNumText::strToInt64() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qint64, value);
+    if (valid) {
+        QCOMPARE(NumText::StrToInt64(text), value);
+        return;
+    }
+    try {
+        NumText::StrToInt64(text);
         QFAIL("no error raised");
     } catch (const EConvertError &e) {
         QCOMPARE(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));

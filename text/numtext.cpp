@@ -3,6 +3,7 @@
 #include "shell/errors.h"
 
 #include <QByteArray>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -177,7 +178,11 @@ double StrToFloat(const QString &text) {
     return v;
 }
 
-bool TryStrToInt(const QString &text, int *value) {
+namespace {
+
+// Delphi's integer text: blanks before, a sign, decimal digits; false when
+// it is none or lies outside [low, high].
+bool parseInteger(const QString &text, long long low, long long high, long long *value) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && isBlank(text[i]))
@@ -187,21 +192,46 @@ bool TryStrToInt(const QString &text, int *value) {
         negative = text[i++] == QLatin1Char('-');
     if (i == n)
         return false;
-    long long v = 0;
+    // The magnitude may reach one past `high` below zero (the lowest value).
+    const unsigned long long limit =
+        negative ? static_cast<unsigned long long>(-(low + 1)) + 1 : static_cast<unsigned long long>(high);
+    unsigned long long v = 0;
     for (; i < n; ++i) {
         const QChar c = text[i];
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
-        v = v * 10 + (c.unicode() - '0');
-        if (v > 2147483648LL)
+        const unsigned digit = c.unicode() - '0';
+        if (v > (limit - digit) / 10)
             return false;
+        v = v * 10 + digit;
     }
-    if (negative)
-        v = -v;
-    if (v > 2147483647LL || v < -2147483648LL)
+    *value = negative ? static_cast<long long>(0 - v) : static_cast<long long>(v);
+    return true;
+}
+
+} // namespace
+
+bool TryStrToInt(const QString &text, int *value) {
+    long long v = 0;
+    if (!parseInteger(text, INT_MIN, INT_MAX, &v))
         return false;
     *value = static_cast<int>(v);
     return true;
+}
+
+bool TryStrToInt64(const QString &text, qint64 *value) {
+    long long v = 0;
+    if (!parseInteger(text, LLONG_MIN, LLONG_MAX, &v))
+        return false;
+    *value = v;
+    return true;
+}
+
+qint64 StrToInt64(const QString &text) {
+    qint64 v = 0;
+    if (!TryStrToInt64(text, &v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return v;
 }
 
 int StrToInt(const QString &text) {

@@ -20,5 +20,8 @@ double StrToFloat(const QString &text);
 bool TryStrToFloat(const QString &text, double *value);
 int StrToInt(const QString &text);
 bool TryStrToInt(const QString &text, int *value);
+// The same for 64-bit integers (slip numbers run past 2,147,483,647).
+qint64 StrToInt64(const QString &text);
+bool TryStrToInt64(const QString &text, qint64 *value);
 
 } // namespace NumText
