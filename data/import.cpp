@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/firstcontent.h"
+#include "shell/passwords.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -60,8 +61,9 @@ qint64 copyTable(const QSqlDatabase &from, const QSqlDatabase &to, const QString
     const bool keyed = columns.contains(QStringLiteral("iid"));
     QSqlQuery rows(from);
     rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("select %1 from %2%3")
-                       .arg(columns.join(QLatin1Char(',')), table, keyed ? QStringLiteral(" order by iid") : QString())))
+    if (!rows.exec(
+            QStringLiteral("select %1 from %2%3")
+                .arg(columns.join(QLatin1Char(',')), table, keyed ? QStringLiteral(" order by iid") : QString())))
         throw Failed{rows.lastError().text()};
     const QString head = QStringLiteral("insert into %1 (%2) values ").arg(table, columns.join(QLatin1Char(',')));
     QSqlDriver *driver = to.driver();
@@ -78,6 +80,11 @@ qint64 copyTable(const QSqlDatabase &from, const QSqlDatabase &to, const QString
         for (int i = 0; i < columns.size(); ++i) {
             QSqlField field = shape.field(columns[i]);
             QVariant v = rows.value(i);
+            // A password an older file holds as typed arrives hashed, as
+            // the program stores every password.
+            if (table == QLatin1String("zgxxb") && columns[i] == QLatin1String("mm") && !v.isNull() &&
+                !Passwords::IsHashed(v.toString()))
+                v = Passwords::Hash(v.toString());
             // The buffer's numbers and the dates travel as the text they are.
             if (!v.isNull() && field.metaType().id() != QMetaType::Double && field.metaType().id() != QMetaType::Int &&
                 field.metaType().id() != QMetaType::LongLong)
@@ -159,8 +166,8 @@ Result FromFile(const QString &file, const QString &connectionText) {
             const QString want = fingerprint(from, t);
             const QString got = fingerprint(to, t);
             if (want != got)
-                throw Failed{QStringLiteral("%1 differs after the import: the file has %2, the server %3")
-                                 .arg(t, want, got)};
+                throw Failed{
+                    QStringLiteral("%1 differs after the import: the file has %2, the server %3").arg(t, want, got)};
             report << QStringLiteral("%1 checked: %2").arg(t, got);
         }
         result.ok = true;

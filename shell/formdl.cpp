@@ -12,6 +12,7 @@
 #include "shell/operator.h"
 #include "shell/passwords.h"
 #include "shell/settings.h"
+#include "text/numtext.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -146,12 +147,14 @@ void TFormdl::BitBtn1Click() {
     q.Open();
     QString name;
     QString stored;
+    QString row; // the row key of the employee who matched
     bool found = false;
     for (q.First(); !q.Eof() && !found; q.Next()) {
         stored = q.FieldByName(QStringLiteral("mm")).AsString();
         if (Passwords::Matches(Edit1->text(), stored)) {
             found = true;
             name = q.FieldByName(QStringLiteral("zgxm")).AsString();
+            row = q.FieldByName(QStringLiteral("iid")).AsString();
         }
     }
     q.Close();
@@ -159,14 +162,16 @@ void TFormdl::BitBtn1Click() {
         Msg::ShowMessage(QStringLiteral("用户编号或密码不对！"));
         Abort();
     }
-    // A password an older database holds as typed is stored hashed from now on.
+    // A password an older database holds as typed is stored hashed from
+    // now on: in the one row it was checked against, for employees may
+    // share a number and each keep a password of their own.
     if (!Passwords::IsHashed(stored)) {
         TQuery &up = DM().qup;
         up.Close();
         up.SQL.Clear();
-        up.SQL.Add(QStringLiteral("update zgxxb set mm= :mm where py= :py "));
+        up.SQL.Add(QStringLiteral("update zgxxb set mm= :mm where iid= :iid "));
         up.ParamByName(QStringLiteral("mm")).setValue(Passwords::Hash(Edit1->text()));
-        up.ParamByName(QStringLiteral("py")).setValue(number);
+        up.ParamByName(QStringLiteral("iid")).setValue(NumText::StrToInt(row));
         up.ExecSQL();
     }
     m_settings.str_kpy = name;

@@ -7,11 +7,11 @@
 #include "shell/formdl.h"
 #include "shell/formmain.h"
 #include "shell/formmmxg.h"
-#include "shell/passwords.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
 #include "shell/operator.h"
+#include "shell/passwords.h"
 #include "shell/settings.h"
 #include "testsupport.h"
 #include "text/gbk.h"
@@ -47,6 +47,7 @@ private slots:
     void passwordRefusals();
     void passwordChangeOfTheSelectedEmployee();
     void plainPasswordOfAnOlderDatabaseIsHashedAtLogin();
+    void sharedNumberUpgradesOnlyTheRowThatMatched();
     void hintOnlyWhileSomebodyHasTheDefaultPassword();
 
 private:
@@ -362,9 +363,31 @@ void TestLogin::plainPasswordOfAnOlderDatabaseIsHashedAtLogin() {
     QSqlDatabase::removeDatabase(QStringLiteral("look"));
 }
 
+void TestLogin::sharedNumberUpgradesOnlyTheRowThatMatched() {
+    // Two employees of an older database share a number, each with a
+    // password of their own, as typed.
+    Database::Open(*m_dm);
+    QSqlQuery q(m_dm->democnn.Database());
+    QVERIFY(q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('甲', '007', '开票员', 'jia')")));
+    QVERIFY(q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('乙', '007', '销售员', 'yi')")));
+    m_dm->democnn.Close();
+    showLogin();
+    attempt(QStringLiteral("007"), QStringLiteral("yi"));
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(m_dl->LoggedIn());
+    QSqlQuery after(m_dm->democnn.Database());
+    QVERIFY(after.exec(QStringLiteral("select zgxm, mm from zgxxb where py = '007' order by iid")));
+    QVERIFY(after.next());
+    QCOMPARE(after.value(0).toString(), QStringLiteral("甲"));
+    QCOMPARE(after.value(1).toString(), QStringLiteral("jia")); // hers, untouched
+    QVERIFY(after.next());
+    QVERIFY(Passwords::IsHashed(after.value(1).toString()));
+    QVERIFY(Passwords::Matches(QStringLiteral("yi"), after.value(1).toString()));
+}
+
 void TestLogin::hintOnlyWhileSomebodyHasTheDefaultPassword() {
     showLogin();
-    QTRY_VERIFY(!m_dl->HintPending()); // the stored hashes are looked at beside the dialog
+    QTRY_VERIFY(!m_dl->HintPending());  // the stored hashes are looked at beside the dialog
     QVERIFY(m_dl->Label3->isVisible()); // the first content: all have it
     m_dl->hide();
     QSqlQuery q(m_dm->democnn.Database());

@@ -13,19 +13,20 @@
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
+#include "shell/passwords.h"
 #include "shell/settings.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QTableWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QtTest>
 
 // Two tills on one database (the SQLite file, or with
@@ -135,7 +136,8 @@ void TestTills::aSlipLoadedAtOneTillUpdatesInPlace() {
     TEntryTab &tab = *a.form->TabSheet1;
     QCOMPARE(tab.Text(5), QStringLiteral("0000000001"));
     QSqlDatabase b = a.folder.OpenSeparately(QStringLiteral("till-b"));
-    QVERIFY(QSqlQuery(b).exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('0000000001', '乙客户', 5)")));
+    QVERIFY(
+        QSqlQuery(b).exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('0000000001', '乙客户', 5)")));
     tab.SetText(1, QStringLiteral("甲客户"));
     tab.SetText(7, QStringLiteral("冰箱"));
     tab.BitBtn5Click();
@@ -194,16 +196,19 @@ void TestTills::importMovesTheShopAcross() {
                                .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                                .arg(i == 7 ? QStringLiteral("是") : QString())));
         QVERIFY(q.exec(QStringLiteral("delete from app_djb where djh = '0000000150'"))); // a gap in the keys
-        QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('曾伟', 'cw', '139', '北京路')")));
+        QVERIFY(q.exec(
+            QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('曾伟', 'cw', '139', '北京路')")));
         QVERIFY(q.exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('空调', 'kd', 2999.5)")));
-        QVERIFY(q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('赵六', '009', '开票员', 'Old1')")));
+        QVERIFY(
+            q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('赵六', '009', '开票员', 'Old1')")));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("shopfile"));
     }
     // Into a new, empty database on the server.
     QSqlDatabase admin = file.OpenSeparately(QStringLiteral("admin"));
-    QVERIFY(QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1_import TEMPLATE kelvaro_template").arg(file.ServerDatabase())));
+    QVERIFY(QSqlQuery(admin).exec(
+        QStringLiteral("CREATE DATABASE %1_import TEMPLATE kelvaro_template").arg(file.ServerDatabase())));
     admin.close();
     admin = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("admin"));
@@ -235,6 +240,10 @@ void TestTills::importMovesTheShopAcross() {
     QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString(), QStringLiteral("曾伟139北京路"));
     QVERIFY(q.exec(QStringLiteral("select count(*) from zgxxb")) && q.next());
     QCOMPARE(q.value(0).toInt(), 5);
+    // The password the file held as typed arrives hashed, and still lets its employee in.
+    QVERIFY(q.exec(QStringLiteral("select mm from zgxxb where py = '009'")) && q.next());
+    QVERIFY2(Passwords::IsHashed(q.value(0).toString()), qPrintable(q.value(0).toString()));
+    QVERIFY(Passwords::Matches(QStringLiteral("old1"), q.value(0).toString()));
     // New rows go on after the highest key.
     QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh) values ('0000000301') returning iid")) && q.next());
     QCOMPARE(q.value(0).toInt(), 301);
@@ -290,7 +299,8 @@ void TestTills::backupAndRestoreOnTheServer() {
         names << after.value(0).toString();
     QCOMPARE(names, QStringList{QStringLiteral("备份前")});
     // The data before the restore, kept.
-    QCOMPARE(QDir(f.folder.Path(QStringLiteral("backup"))).entryList({QStringLiteral("qvnDemo-safety-*.dump")}).size(), 1);
+    QCOMPARE(QDir(f.folder.Path(QStringLiteral("backup"))).entryList({QStringLiteral("qvnDemo-safety-*.dump")}).size(),
+             1);
     QCOMPARE(f.form->TabSheet1->Text(5), QStringLiteral("0000000002"));
 }
 
@@ -315,7 +325,9 @@ void TestTills::unreachableServerSaysWhy() {
     const QString socket = ServerConnection(QStringLiteral("x")).section(QLatin1Char('\''), 1, 1);
     QTemporaryDir home;
     if (row == QLatin1String("no such database"))
-        ini = QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=nosuchdb\n").arg(socket).toUtf8();
+        ini = QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=nosuchdb\n")
+                  .arg(socket)
+                  .toUtf8();
     if (row == QLatin1String("a database without the schema")) {
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
         admin.setConnectOptions(ServerConnection(QStringLiteral("postgres")));
