@@ -4,6 +4,7 @@
 #include "data/dbgrid.h"
 #include "data/query.h"
 #include "query/xlswriter.h"
+#include "shell/atomicfile.h"
 #include "shell/desktop.h"
 #include "shell/errors.h"
 #include "shell/filedialogs.h"
@@ -154,6 +155,9 @@ void XlsxWriter::Save() {
 // (nobody else can plant a link there), synced, and renamed over the target.
 void WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
                const std::function<bool(XlsxWriter &)> &rows) {
+    // A read-only workbook stays as it is; the rename below would not ask.
+    if (AtomicFile::IsWriteProtected(file))
+        throw Exception(AtomicFile::WriteProtectedText(file));
     const QString folder = QFileInfo(file).absolutePath();
     removeLeftovers(folder);
     QTemporaryDir work(QDir(folder).filePath(kWorkPrefix + QStringLiteral("XXXXXX")));
@@ -205,7 +209,13 @@ void ExportGridToExcel(TDBGrid *grid) {
     if (!xlsx && records > XlsWriter::kMaxRows - 1 &&
         !Msg::Ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")))
         return;
-    // The name that will be written, so no other workbook is replaced unasked.
+    // The name that will be written, so no other workbook is replaced unasked,
+    // and a read-only one not at all.
+    if (AtomicFile::IsWriteProtected(file)) {
+        Msg::ShowMessage(QStringLiteral("导出失败，文件没有保存：%1\n%2")
+                             .arg(QDir::toNativeSeparators(file), AtomicFile::WriteProtectedText(file)));
+        return;
+    }
     if (QFileInfo::exists(file) && !Msg::Ask(QStringLiteral("该文件已经存在，要覆盖吗？")))
         return;
 
@@ -245,11 +255,11 @@ void ExportGridToExcel(TDBGrid *grid) {
             writer.Save(file);
         }
     } catch (const Exception &e) {
-        Msg::ShowMessage(QStringLiteral("导出失败，文件没有保存：%1\n%2")
-                             .arg(QDir::toNativeSeparators(file), e.Message()));
+        Msg::ShowMessage(
+            QStringLiteral("导出失败，文件没有保存：%1\n%2").arg(QDir::toNativeSeparators(file), e.Message()));
         return;
     }
     if (!Desktop::Open(file))
-        Msg::ShowMessage(QStringLiteral("已导出到：%1\n没有找到能打开它的电子表格程序。")
-                             .arg(QDir::toNativeSeparators(file)));
+        Msg::ShowMessage(
+            QStringLiteral("已导出到：%1\n没有找到能打开它的电子表格程序。").arg(QDir::toNativeSeparators(file)));
 }

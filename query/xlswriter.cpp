@@ -328,7 +328,8 @@ void XlsWriter::Save(const QString &fileName) {
 
     AtomicFile::Writer out(fileName, AtomicFile::Links::Replace);
     if (!out.Open())
-        throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw Exception(out.WriteProtected() ? AtomicFile::WriteProtectedText(fileName)
+                                             : QStringLiteral("Unable to write to %1").arg(fileName));
     stream.seek(0);
     try {
         WriteCompoundFile(out.Device(), stream, stream.size(), QStringLiteral("Workbook"));

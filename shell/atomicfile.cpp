@@ -9,6 +9,18 @@
 
 namespace AtomicFile {
 
+bool IsWriteProtected(const QString &path) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return !(st.st_mode & S_IWUSR) || ::access(name.constData(), W_OK) != 0;
+}
+
+QString WriteProtectedText(const QString &path) {
+    return QStringLiteral("文件“%1”是只读的，没有改写。").arg(QDir::toNativeSeparators(path));
+}
+
 Writer::Writer(const QString &path, Links links) : m_target(QFileInfo(path).absoluteFilePath()) {
     const QFileInfo info(path);
     if (links == Links::Follow && info.isSymLink())
@@ -18,6 +30,13 @@ Writer::Writer(const QString &path, Links links) : m_target(QFileInfo(path).abso
 Writer::~Writer() = default; // an uncommitted temporary file removes itself
 
 bool Writer::Open() {
+    // Renaming over a file needs only the folder's permission: a file marked
+    // read-only is refused here, or it would be replaced all the same.
+    m_writeProtected = IsWriteProtected(m_target);
+    if (m_writeProtected) {
+        m_failed = true;
+        return false;
+    }
     const QFileInfo target(m_target);
     m_temp = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                                               QStringLiteral(".XXXXXX"));
@@ -73,9 +92,12 @@ bool Writer::Commit() {
     return true;
 }
 
-bool Write(const QString &path, const QByteArray &bytes, Links links) {
+bool Write(const QString &path, const QByteArray &bytes, Links links, bool *writeProtected) {
     Writer w(path, links);
-    return w.Open() && w.Write(bytes) && w.Commit();
+    const bool written = w.Open() && w.Write(bytes) && w.Commit();
+    if (writeProtected)
+        *writeProtected = w.WriteProtected();
+    return written;
 }
 
 } // namespace AtomicFile

@@ -18,8 +18,16 @@ namespace AtomicFile {
 // never leads the write somewhere else.
 enum class Links { Follow, Replace };
 
+// Whether an existing file is write-protected: marked read-only (no write
+// permission for its owner, whoever runs the program) or not writable by
+// this user. Such a file is never replaced.
+bool IsWriteProtected(const QString &path);
+// "文件“…”是只读的，没有改写。": why a write-protected file was left as it is.
+QString WriteProtectedText(const QString &path);
+
 // False when the file could not be written; the old one is then untouched.
-bool Write(const QString &path, const QByteArray &bytes, Links links = Links::Follow);
+// `writeProtected` tells whether that was because the file is write-protected.
+bool Write(const QString &path, const QByteArray &bytes, Links links = Links::Follow, bool *writeProtected = nullptr);
 
 // For content written in pieces: every write is checked as it happens.
 class Writer {
@@ -29,7 +37,9 @@ public:
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
 
+    // False when the temporary file cannot be made, or the target is write-protected.
     bool Open();
+    bool WriteProtected() const { return m_writeProtected; }
     bool Write(const QByteArray &bytes);
     bool Write(const char *data, qint64 size);
     // Flushed, synced, checked and renamed over the old file; false on any failure.
@@ -41,6 +51,7 @@ private:
     QString m_target;
     std::unique_ptr<QTemporaryFile> m_temp;
     bool m_failed = false;
+    bool m_writeProtected = false;
 };
 
 } // namespace AtomicFile

@@ -122,9 +122,10 @@ QString IniFile::Text() const {
 
 void IniFile::Save() const {
     const auto fail = [this] { throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_path)); };
-    // A write-protected settings file stays protected, whoever runs the program.
+    // A write-protected settings file stays protected, whoever runs the
+    // program (the atomic write refuses it too).
     const QFileInfo info(m_path);
-    if (info.exists() && (!info.isFile() || !(info.permissions() & QFileDevice::WriteOwner)))
+    if (info.exists() && (!info.isFile() || AtomicFile::IsWriteProtected(m_path)))
         fail();
     if (!AtomicFile::Write(m_path, Gbk::Encode(Text())))
         fail();

@@ -9,6 +9,7 @@
 #include "shell/clock.h"
 #include "shell/controls.h"
 #include "shell/desktop.h"
+#include "shell/errors.h"
 #include "shell/filedialogs.h"
 #include "shell/formmain.h"
 #include "shell/look.h"
@@ -110,6 +111,8 @@ private slots:
     void exportXlsx();
     void exportAsksBeforeReplacingTheFinalName();
     void exportSaysWhereItWentOrWhyNot();
+    void exportLeavesAReadOnlyFileAlone_data();
+    void exportLeavesAReadOnlyFileAlone();
     void exportReplacesALinkInsteadOfWritingThroughIt();
     void exportRowLimit_data();
     void exportRowLimit();
@@ -589,6 +592,38 @@ void TestQueryTab::exportSaysWhereItWentOrWhyNot() {
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(m_f->folder.Path(QStringLiteral("list.xls")))),
              qPrintable(shown[0].text));
+}
+
+void TestQueryTab::exportLeavesAReadOnlyFileAlone_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("xls") << "kept.xls"
+                         << "Excel文件(*.xls)";
+    QTest::newRow("xlsx") << "kept.xlsx"
+                          << "Excel 2007+ (*.xlsx)";
+}
+
+void TestQueryTab::exportLeavesAReadOnlyFileAlone() {
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    m_f->folder.WriteFile(name, "the month's report");
+    QVERIFY(QFile::setPermissions(m_f->folder.Path(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    FileDialogs::QueueAnswer(m_f->folder.Path(name), filter);
+    Msg::QueueAnswer(Msg::Answer::Yes); // were it asked whether to replace it
+    tab().BitBtn16Click();
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("导出失败")) && shown[0].text.contains(QStringLiteral("只读")),
+             qPrintable(shown[0].text));
+    QCOMPARE(m_f->folder.ReadFile(name), QByteArray("the month's report"));
+    QVERIFY(m_opened.isEmpty());
+    // The writers below the question refuse it as well.
+    QVERIFY_THROWS_EXCEPTION(Exception, Export::WriteXlsx(m_f->folder.Path(name), {QStringLiteral("a")}, {},
+                                                          [](Export::XlsxWriter &) { return true; }));
+    XlsWriter xls;
+    xls.SetColumns({QStringLiteral("a")}, {});
+    QVERIFY_THROWS_EXCEPTION(Exception, xls.Save(m_f->folder.Path(name)));
+    QCOMPARE(m_f->folder.ReadFile(name), QByteArray("the month's report"));
 }
 
 void TestQueryTab::exportReplacesALinkInsteadOfWritingThroughIt() {

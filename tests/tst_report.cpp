@@ -52,6 +52,7 @@ private slots:
     void cutValuesAreNamed();
     void voidMarkLeavesEveryValueReadable();
     void savedPositionsCarryNoNoise();
+    void readOnlyFilesAreLeftAlone();
 
 private:
     static Report::Template oneText(const QString &text, const QRectF &rect);
@@ -671,6 +672,43 @@ void TestReport::savedPositionsCarryNoNoise() {
     QVERIFY2(!QRegularExpression(QStringLiteral("\\d\\.\\d{3,}")).match(QString::fromUtf8(saved)).hasMatch(),
              saved.constData());
     QCOMPARE(Report::Load(path).items[0].rect.topLeft(), QPointF(20.3, 10.3));
+}
+
+void TestReport::readOnlyFilesAreLeftAlone() {
+    ProgramFolder folder(false);
+    const QString path = folder.Path(QStringLiteral("st.rmf"));
+    Report::Save(oneText(QStringLiteral("[qkdst_s.khxm]"), QRectF(20, 10, 30, 6)), path);
+    const QByteArray before = folder.ReadFile(QStringLiteral("st.rmf"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    // The designer's save says so, and keeps the change to be saved elsewhere or later.
+    TDesignerForm designer(Report::Load(path), path, {}, {});
+    designer.Select(0);
+    designer.MoveSelected(1, 0);
+    try {
+        designer.SaveTemplate();
+        QFAIL("a read-only template was replaced");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("只读")), qPrintable(e.Message()));
+    }
+    QVERIFY(designer.Modified());
+    QCOMPARE(folder.ReadFile(QStringLiteral("st.rmf")), before);
+    // The preview's exports alike.
+    for (const QString &name : {QStringLiteral("slip.pdf"), QStringLiteral("slip.png"), QStringLiteral("slip.kpr")}) {
+        folder.WriteFile(name, "kept");
+        QVERIFY(QFile::setPermissions(folder.Path(name), QFileDevice::ReadOwner));
+        try {
+            if (name.endsWith(QLatin1String(".pdf")))
+                Report::ExportPdf(folder.Path(name), designer.Layout(), {}, QString());
+            else if (name.endsWith(QLatin1String(".png")))
+                Report::ExportPng(folder.Path(name), designer.Layout(), {}, QString(), 50);
+            else
+                Report::SavePrepared({designer.Layout(), {}, QString()}, folder.Path(name));
+            QFAIL(qPrintable(name + QStringLiteral(" was replaced")));
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("只读")), qPrintable(e.Message()));
+        }
+        QCOMPARE(folder.ReadFile(name), QByteArray("kept"));
+    }
 }
 
 QTEST_MAIN(TestReport)

@@ -349,6 +349,18 @@ bool PrintWithDialog(const Template &t, const Row &row, const QString &baseDir, 
     return true;
 }
 
+namespace {
+
+// A file the user chose, written whole; raises with the reason when not.
+void WriteWhole(const QString &file, const QByteArray &bytes) {
+    bool writeProtected = false;
+    if (!AtomicFile::Write(file, bytes, AtomicFile::Links::Replace, &writeProtected))
+        throw Exception(writeProtected ? AtomicFile::WriteProtectedText(file)
+                                       : QStringLiteral("Unable to write to %1").arg(file));
+}
+
+} // namespace
+
 void ExportPdf(const QString &file, const Template &t, const Row &row, const QString &baseDir) {
     // Made in memory and written whole: a full disk leaves no broken PDF.
     QBuffer pdf;
@@ -364,8 +376,7 @@ void ExportPdf(const QString &file, const Template &t, const Row &row, const QSt
     o.baseDir = baseDir;
     Render(p, t, row, o);
     p.end();
-    if (!AtomicFile::Write(file, pdf.data(), AtomicFile::Links::Replace))
-        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+    WriteWhole(file, pdf.data());
 }
 
 void ExportPng(const QString &file, const Template &t, const Row &row, const QString &baseDir, double dpi) {
@@ -373,9 +384,9 @@ void ExportPng(const QString &file, const Template &t, const Row &row, const QSt
     o.baseDir = baseDir;
     QBuffer png;
     png.open(QIODevice::WriteOnly);
-    if (!RenderImage(t, row, dpi, o).save(&png, "PNG") ||
-        !AtomicFile::Write(file, png.data(), AtomicFile::Links::Replace))
+    if (!RenderImage(t, row, dpi, o).save(&png, "PNG"))
         throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+    WriteWhole(file, png.data());
 }
 
 void SavePrepared(const Prepared &prepared, const QString &file) {
@@ -386,8 +397,7 @@ void SavePrepared(const Prepared &prepared, const QString &file) {
                      {QStringLiteral("template"), QJsonDocument::fromJson(ToJson(prepared.layout)).object()},
                      {QStringLiteral("row"), row},
                      {QStringLiteral("baseDir"), prepared.baseDir}};
-    if (!AtomicFile::Write(file, QJsonDocument(root).toJson(), AtomicFile::Links::Replace))
-        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+    WriteWhole(file, QJsonDocument(root).toJson());
 }
 
 Prepared LoadPrepared(const QString &file) {

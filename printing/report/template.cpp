@@ -236,8 +236,10 @@ QByteArray ToJson(const Template &t) {
 }
 
 void Save(const Template &t, const QString &path) {
-    if (!AtomicFile::Write(path, ToJson(t)))
-        throw Exception(QStringLiteral("Unable to write to %1").arg(path));
+    bool writeProtected = false;
+    if (!AtomicFile::Write(path, ToJson(t), AtomicFile::Links::Follow, &writeProtected))
+        throw Exception(writeProtected ? AtomicFile::WriteProtectedText(path)
+                                       : QStringLiteral("Unable to write to %1").arg(path));
 }
 
 Calibration CalibrationFromMeasure(const QPointF &a, const QPointF &b, const QPointF &measuredA,
