@@ -52,6 +52,13 @@ void Open(TDemoDM &dm) {
     dm.democnn.LoginPrompt = false;
     // The file beside the program, or the server the settings name.
     const DatabaseConfig config = DatabaseConfig::OfProgram();
+    // A misspelt engine must not quietly become the file beside the program:
+    // a till meant for the server would then write its slips elsewhere.
+    if (const QString problem = config.Problem(); !problem.isEmpty()) {
+        Msg::ShowMessage(QStringLiteral("data error\n%1").arg(problem));
+        App::Terminate();
+        Abort();
+    }
     dm.democnn.UseDriver(config.IsServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
     dm.democnn.ConnectionString = config.IsServer() ? config.ConnectionText() : PathBesideProgram();
     // Why it cannot be used, for the line under "data error".

@@ -22,6 +22,14 @@ bool DatabaseConfig::IsServer() const {
            engine.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0;
 }
 
+QString DatabaseConfig::Problem() const {
+    if (engine.isEmpty() || IsServer() || engine.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        return QString();
+    return QStringLiteral("设置文件 [Database] 里的 Engine=%1 不认识：只能是 SQLite（本机的数据库文件）"
+                          "或 PostgreSQL（几台收银机共用的服务器）。")
+        .arg(engine);
+}
+
 QString DatabaseConfig::ConnectionText() const {
     QStringList parts;
     const auto add = [&parts](const char *key, const QString &value) {

@@ -25,6 +25,9 @@ struct DatabaseConfig {
     QString service;
 
     bool IsServer() const;
+    // Why the section cannot be used (an Engine the program does not know,
+    // named in the message); empty when it can.
+    QString Problem() const;
     // The libpq connection text: "host='…' port='…' dbname='…' user='…'".
     QString ConnectionText() const;
     // "192.168.1.10:5432/kelvaro", for the user to see which server.

@@ -55,6 +55,10 @@ int main(int argc, char **argv) {
         return usage();
     if (connection.isEmpty()) {
         const DatabaseConfig config = DatabaseConfig::Read(App::ProgramDir() + QStringLiteral("kelvaro.ini"));
+        if (!config.Problem().isEmpty()) {
+            err << "kelvaro-initdb: " << config.Problem() << "\n";
+            return 2;
+        }
         if (!config.IsServer()) {
             err << "kelvaro-initdb: no server given, and kelvaro.ini beside the program names none ([Database])\n";
             return 2;

@@ -18,6 +18,8 @@ class TestDatabase : public QObject {
 private slots:
     void unusableFileIsDataError_data();
     void unusableFileIsDataError();
+    void unknownEngineIsRefusedByName_data();
+    void unknownEngineIsRefusedByName();
     void opensTwiceAsOneConnection();
     void folderWithBlanksAndChinese();
     void firstContentIsNeverWrittenOverADatabase();
@@ -30,8 +32,8 @@ void TestDatabase::unusableFileIsDataError_data() {
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("找不到数据库文件");
     QTest::newRow("not a database") << QByteArray("Standard Jet DB, or anything else that is not SQLite\n")
                                     << QStringLiteral("not a database");
-    QTest::newRow("database without the tables") << QByteArray("create table other (a)")
-                                                 << QStringLiteral("缺少数据表：app_djb、app_djbdy");
+    QTest::newRow("database without the tables")
+        << QByteArray("create table other (a)") << QStringLiteral("缺少数据表：app_djb、app_djbdy");
 }
 
 void TestDatabase::unusableFileIsDataError() {
@@ -65,6 +67,36 @@ void TestDatabase::unusableFileIsDataError() {
     // Opening never makes or changes the file.
     QCOMPARE(QFile::exists(folder.DatabasePath()), !content.isEmpty());
     QCOMPARE(folder.ReadFile(QStringLiteral("qvnDemo.mdb")), before);
+}
+
+void TestDatabase::unknownEngineIsRefusedByName_data() {
+    QTest::addColumn<QByteArray>("engine");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Oracle") << QByteArray("Oracle") << true;
+    QTest::newRow("a misspelt server") << QByteArray("PostgreSLQ") << true;
+    QTest::newRow("SQLite said outright") << QByteArray("sqlite") << false;
+}
+
+void TestDatabase::unknownEngineIsRefusedByName() {
+    QFETCH(QByteArray, engine);
+    QFETCH(bool, refused);
+    ProgramFolder folder; // the file beside the program is there, and must not be taken instead
+    folder.WriteFile(QStringLiteral("kelvaro.ini"), "[Database]\nEngine=" + engine + "\nHost=10.0.0.9\n");
+    TDemoDM dm;
+    if (!refused) {
+        Database::Open(dm);
+        QVERIFY(dm.democnn.Connected());
+        QVERIFY(Msg::TakeShown().isEmpty());
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(EAbort, Database::Open(dm));
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("data error\n")) &&
+                 shown[0].text.contains(QStringLiteral("Engine=") + QString::fromLatin1(engine)),
+             qPrintable(shown[0].text));
+    QVERIFY(App::Terminated());
+    QVERIFY(!dm.democnn.Connected());
 }
 
 void TestDatabase::opensTwiceAsOneConnection() {

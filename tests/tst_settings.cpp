@@ -15,6 +15,9 @@ private slots:
     void unknownKeysAndLinesSurvive();
     void lowerCaseSectionIsReadAndWrittenInto();
     void chineseValuesAreGbk();
+    void linesOfOtherProgramsKeepTheirBytes_data();
+    void linesOfOtherProgramsKeepTheirBytes();
+    void namesOutsideGbkAreKept();
     void unwritableFile_data();
     void unwritableFile();
 };
@@ -94,6 +97,50 @@ void TestSettings::chineseValuesAreGbk() {
     QVERIFY(folder.ReadFile(QStringLiteral("kelvaro.ini")).contains("str_kpy=" + Gbk::Encode(g.str_kpy)));
     QCOMPARE(Gbk::Encode(QStringLiteral("管")), QByteArray("\xb9\xdc"));
     QCOMPARE(TGlobal(folder.SettingsPath()).str_kpy, QStringLiteral("管理员"));
+}
+
+void TestSettings::linesOfOtherProgramsKeepTheirBytes_data() {
+    QTest::addColumn<QByteArray>("file");
+    // Written by hand in a UTF-8 editor, by another program in GB18030, or with odd line ends.
+    QTest::newRow("UTF-8 comment and section")
+        << QByteArray("; 收银台设置（UTF-8）\n[备注]\nnote=café 北京\n[Judge]\nstrdyf=N\n");
+    QTest::newRow("UTF-8 value in the program's own section") << QByteArray("[Judge]\nnote=打印机在柜台\nstrdyf=N\n");
+    QTest::newRow("a GB18030 name in another section")
+        << (QByteArray("[Staff]\nname=") + Gbk::EncodeGb18030(QStringLiteral("王䶮")) + "\n[Judge]\nstrdyf=N\n");
+    QTest::newRow("mixed line ends and no end at the last line")
+        << QByteArray("[Other]\r\nx=1\n\r\n[Judge]\r\nstrdyf=N");
+}
+
+void TestSettings::linesOfOtherProgramsKeepTheirBytes() {
+    QFETCH(QByteArray, file);
+    ProgramFolder folder(false);
+    folder.WriteFile(QStringLiteral("kelvaro.ini"), file);
+    TGlobal g(folder.SettingsPath());
+    QCOMPARE(g.strdyf, QStringLiteral("N"));
+    g.strdyf = QStringLiteral("Y");
+    g.Write();
+    g.Write(); // every login writes them again
+    const QByteArray written = folder.ReadFile(QStringLiteral("kelvaro.ini"));
+    // Every line not the program's, byte for byte, in its place.
+    const qsizetype judge = file.indexOf("[Judge]");
+    QVERIFY2(written.startsWith(file.left(judge + 7)), written.constData());
+    for (const QByteArray &line : file.split('\n'))
+        if (!line.startsWith("strdyf="))
+            QVERIFY2(written.contains(line), line.constData());
+    QCOMPARE(TGlobal(folder.SettingsPath()).strdyf, QStringLiteral("Y"));
+}
+
+void TestSettings::namesOutsideGbkAreKept() {
+    ProgramFolder folder(false);
+    TGlobal g(folder.SettingsPath());
+    g.str_kpy = QStringLiteral("王䶮"); // 䶮 has no GBK code
+    g.Write();
+    const QByteArray written = folder.ReadFile(QStringLiteral("kelvaro.ini"));
+    QVERIFY2(written.contains("str_kpy=" + Gbk::EncodeGb18030(QStringLiteral("王䶮")) + "\n"), written.constData());
+    QVERIFY(!written.contains("str_kpy=" + Gbk::Encode(QStringLiteral("王")) + "?"));
+    // GBK characters are written as GBK always was.
+    QCOMPARE(Gbk::EncodeGb18030(QStringLiteral("王")), Gbk::Encode(QStringLiteral("王")));
+    QCOMPARE(TGlobal(folder.SettingsPath()).str_kpy, QStringLiteral("王䶮"));
 }
 
 void TestSettings::unwritableFile_data() {

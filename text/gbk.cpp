@@ -19,4 +19,18 @@ QString Decode(const QByteArray &bytes) {
     return decoder.decode(bytes);
 }
 
+QByteArray EncodeGb18030(const QString &text) {
+    QStringEncoder encoder("GB18030");
+    if (!encoder.isValid())
+        return Encode(text);
+    return encoder.encode(text);
+}
+
+QString DecodeGb18030(const QByteArray &bytes) {
+    QStringDecoder decoder("GB18030");
+    if (!decoder.isValid())
+        return Decode(bytes);
+    return decoder.decode(bytes);
+}
+
 } // namespace Gbk

@@ -11,4 +11,9 @@ namespace Gbk {
 QByteArray Encode(const QString &text);
 QString Decode(const QByteArray &bytes);
 
+// GB18030, GBK's superset: the same bytes for every GBK character, and a
+// code for every other one, so a name outside GBK is kept whole.
+QByteArray EncodeGb18030(const QString &text);
+QString DecodeGb18030(const QByteArray &bytes);
+
 } // namespace Gbk
