@@ -47,11 +47,71 @@ void TConnection::Open() {
         throw EDatabaseError(QStringLiteral("Database driver %1 is not available").arg(db.driverName()));
     m_dialect->Configure(db, ConnectionString);
     if (!db.open()) {
-        const QString text = db.lastError().text();
+        const QString text = m_dialect->Explain(db.lastError());
         db.close();
         throw EDatabaseError(text);
     }
     m_dialect->Learn(db);
+    m_lost = false;
+}
+
+void TConnection::Reopen() {
+    QSqlDatabase db = Database();
+    db.close();
+    m_lost = true;
+    Open();
+    m_dialect->Prepare(db);
+}
+
+bool TConnection::Reconnect() {
+    // The lists on screen are read again once the connection is back.
+    QList<std::pair<TQuery *, int>> open;
+    for (TQuery *q : std::as_const(m_queries))
+        if (q->Active())
+            open.append({q, q->RecNo()});
+    for (const auto &[q, row] : open)
+        q->Close();
+    m_depth = 0;
+    m_transactionId.clear();
+    try {
+        Reopen();
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    for (const auto &[q, row] : open) {
+        try {
+            q->Open();
+            q->SetRecNo(row);
+        } catch (const EDatabaseError &) {
+            // Shown empty; the next search fills it.
+        }
+    }
+    return true;
+}
+
+QSqlQuery TConnection::Run(const std::function<bool(QSqlQuery &)> &run, const QString &fallback) {
+    for (int attempt = 0;; ++attempt) {
+        // A server that went away is reached again by the next statement.
+        if (m_lost && !Connected())
+            Reopen();
+        QSqlQuery q(Database());
+        if (run(q))
+            return q;
+        const QSqlError error = q.lastError();
+        if (!m_dialect->IsConnectionLost(error)) {
+            const QString text = m_dialect->Explain(error);
+            throw EDatabaseError(text.trimmed().isEmpty() && !fallback.isEmpty() ? fallback : text);
+        }
+        if (m_depth > 0) {
+            // The server has dropped the transaction with the connection.
+            const QString text = m_dialect->Explain(error);
+            Reconnect();
+            throw EConnectionLost(text);
+        }
+        q = QSqlQuery();
+        if (attempt > 0 || !Reconnect())
+            throw EDatabaseError(m_dialect->Explain(error));
+    }
 }
 
 void TConnection::StartTransaction() {
@@ -59,18 +119,36 @@ void TConnection::StartTransaction() {
         ++m_depth;
         return;
     }
-    QSqlDatabase db = Database();
-    if (!db.isOpen())
-        throw EDatabaseError(QStringLiteral("Connection is closed"));
-    QSqlQuery q(db);
-    for (const QString &statement : m_dialect->BeginStatements())
-        if (!q.exec(statement)) {
-            const QString text = q.lastError().text();
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            throw EDatabaseError(text);
-        }
+    QStringList statements = m_dialect->BeginStatements();
+    const QString id = m_dialect->TransactionIdStatement();
+    if (!id.isEmpty())
+        statements << id;
+    QSqlQuery q = Run([this, &statements](QSqlQuery &q) {
+        for (const QString &statement : std::as_const(statements))
+            if (!q.exec(statement)) {
+                // A query of its own, so the failure stays the one reported.
+                QSqlQuery(Database()).exec(QStringLiteral("ROLLBACK"));
+                return false;
+            }
+        return true;
+    });
+    m_transactionId = !id.isEmpty() && q.next() ? q.value(0).toString() : QString();
     m_depth = 1;
     m_failed = false;
+}
+
+std::function<void()> &TConnection::BeforeCommit() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool TConnection::TransactionCommitted(const QString &transactionId) {
+    if (transactionId.isEmpty())
+        return false;
+    QSqlQuery q(Database());
+    q.prepare(m_dialect->TransactionFateStatement());
+    q.addBindValue(transactionId.toLongLong());
+    return q.exec() && q.next() && q.value(0).toString() == QLatin1String("committed");
 }
 
 void TConnection::Commit() {
@@ -83,11 +161,24 @@ void TConnection::Commit() {
         q.exec(QStringLiteral("ROLLBACK"));
         throw EDatabaseError(QStringLiteral("Transaction rolled back"));
     }
+    if (BeforeCommit())
+        BeforeCommit()();
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        const QString text = q.lastError().text();
+        const QSqlError error = q.lastError();
+        const QString text = m_dialect->Explain(error);
+        if (m_dialect->IsConnectionLost(error)) {
+            // The line dropped at the commit: whether it went through is
+            // the server's to say, so a save is neither lost nor doubled.
+            const QString id = m_transactionId;
+            m_transactionId.clear();
+            if (Reconnect() && TransactionCommitted(id))
+                return;
+            throw EConnectionLost(text);
+        }
         QSqlQuery(Database()).exec(QStringLiteral("ROLLBACK"));
         throw EDatabaseError(text);
     }
+    m_transactionId.clear();
 }
 
 void TConnection::Rollback() noexcept {
@@ -97,6 +188,7 @@ void TConnection::Rollback() noexcept {
         m_failed = true;
         return;
     }
+    m_transactionId.clear();
     QSqlQuery q(Database());
     q.exec(QStringLiteral("ROLLBACK"));
 }

@@ -1,13 +1,23 @@
 #pragma once
 
 #include "data/dialect.h"
+#include "shell/errors.h"
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TQuery;
+
+// The connection to a server was lost inside a transaction: what it wrote
+// is gone with it, so the whole transaction may be run again.
+class EConnectionLost : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
 
 // The one database connection. Its connection string names the database
 // (for SQLite, the file's path); it is set while the connection is closed.
@@ -27,6 +37,26 @@ public:
     void UseDriver(const QString &driverName);
     // Raises EDatabaseError with the engine's text when the database cannot be opened.
     void Open();
+
+    // Runs a statement: `run` prepares and executes it on the query it is
+    // given and returns whether that worked. When the connection to a
+    // server was lost, it is opened anew and the statement run once more,
+    // unless a transaction was open (EConnectionLost then). Raises
+    // EDatabaseError with the failure as the user reads it (`fallback`
+    // when the engine gives no words).
+    QSqlQuery Run(const std::function<bool(QSqlQuery &)> &run, const QString &fallback = QString());
+    // Whether the server went away and the next statement connects again.
+    bool Lost() const { return m_lost; }
+    // The server's id of the open transaction (empty where the engine
+    // keeps none), and whether a transaction of that id committed.
+    const QString &TransactionId() const { return m_transactionId; }
+    bool TransactionCommitted(const QString &transactionId);
+    // Test seam: runs just before a transaction's COMMIT is sent.
+    static std::function<void()> &BeforeCommit();
+    // After a lost connection: the connection opened anew, and the lists
+    // that were open opened again where they stood. False when the server
+    // still cannot be reached (tried again at the next statement).
+    bool Reconnect();
     // Closes every query on the connection first, then releases the file.
     void Close();
     bool Connected() const;
@@ -50,8 +80,13 @@ private:
     QString m_name;
     std::unique_ptr<SqlDialect> m_dialect;
     QList<TQuery *> m_queries;
+    // Opens again a connection that was lost; raises when it cannot.
+    void Reopen();
+
     int m_depth = 0;
-    bool m_failed = false; // an inner part rolled back: the outer commit must not pretend
+    bool m_failed = false;   // an inner part rolled back: the outer commit must not pretend
+    bool m_lost = false;     // the server went away; the next statement connects again
+    QString m_transactionId; // the server's id of the open transaction, to learn its fate
 };
 
 // A transaction for the length of a block: committed by Commit(), rolled

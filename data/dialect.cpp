@@ -3,9 +3,9 @@
 #include "text/datetext.h"
 #include "text/hzspell.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlDriver>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -68,6 +68,41 @@ void SqliteDialect::SetBusyTimeoutMs(int ms) {
     busyTimeoutMs = ms;
 }
 
+QString SqlDialect::Explain(const QSqlError &error) const {
+    const QString words =
+        error.databaseText().trimmed().isEmpty() ? error.text().trimmed() : error.databaseText().trimmed();
+    const QString reason = Reason(error);
+    return reason.isEmpty() ? error.text() : reason + QLatin1Char('\n') + words;
+}
+
+QString SqliteDialect::Reason(const QSqlError &error) const {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF; // the primary code of an extended one
+    if (!ok)
+        return QString();
+    switch (code) {
+    case 13: // SQLITE_FULL
+        return QStringLiteral("磁盘已满，数据没有写进去。请腾出磁盘空间后再试。");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("读写磁盘出错（磁盘可能已满或已损坏）。");
+    case 3:  // SQLITE_PERM
+    case 23: // SQLITE_AUTH
+        return QStringLiteral("没有权限写数据库文件，数据没有写进去。");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("数据库文件或它所在的磁盘是只读的，数据没有写进去。");
+    case 14: // SQLITE_CANTOPEN
+        return QStringLiteral("数据库文件打不开（没有权限，或者文件夹不在了）。");
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("数据库正被其他程序占用，请稍后再试。");
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("数据库文件已损坏。");
+    default:
+        return QString();
+    }
+}
+
 bool SqliteDialect::IsMissingTable(const QSqlError &error) const {
     return error.databaseText().contains(QLatin1String("no such table"));
 }
@@ -107,9 +142,8 @@ void SqliteDialect::Learn(QSqlDatabase &db) {
     const QVariant handle = db.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
-            sqlite3_create_function_v2(connection, "kelvaro_initials_match", 2,
-                                       SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, initialsMatch, nullptr,
-                                       nullptr, nullptr);
+            sqlite3_create_function_v2(connection, "kelvaro_initials_match", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
+                                       nullptr, initialsMatch, nullptr, nullptr, nullptr);
     m_dateTimeColumns.clear();
     const QStringList tables = db.tables();
     for (const QString &table : tables) {
@@ -130,7 +164,6 @@ bool SqliteDialect::IsDateTime(const QSqlField &field) const {
     return m_dateTimeColumns.contains(field.tableName().toLower() + QLatin1Char('\n') + field.name().toLower());
 }
 
-
 void PostgresDialect::Configure(QSqlDatabase &db, const QString &connectionString) const {
     // The whole libpq text goes to the driver as it is; a server that does
     // not answer is given up after a few seconds.
@@ -146,6 +179,47 @@ bool PostgresDialect::IsDateTime(const QSqlField &field) const {
 
 bool PostgresDialect::IsMissingTable(const QSqlError &error) const {
     return error.nativeErrorCode() == QLatin1String("42P01");
+}
+
+bool PostgresDialect::IsConnectionLost(const QSqlError &error) const {
+    const QString state = error.nativeErrorCode();
+    // Connection failures (class 08), the server shutting down or starting
+    // (57P01-57P03); libpq reports a dropped connection without a state.
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02") ||
+        state == QLatin1String("57P03"))
+        return true;
+    const QString words = error.text();
+    return state.isEmpty() && (words.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive) ||
+                               words.contains(QLatin1String("connection is closed"), Qt::CaseInsensitive) ||
+                               words.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive) ||
+                               words.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive) ||
+                               words.contains(QLatin1String("could not receive data"), Qt::CaseInsensitive) ||
+                               words.contains(QLatin1String("could not send data"), Qt::CaseInsensitive));
+}
+
+QString PostgresDialect::Reason(const QSqlError &error) const {
+    const QString state = error.nativeErrorCode();
+    const QString words = error.text();
+    const auto says = [&words](const char *what) { return words.contains(QLatin1String(what), Qt::CaseInsensitive); };
+    // A connection that could not be made reports no state, only libpq's words.
+    if (state.isEmpty()) {
+        if (says("password authentication failed") || says("no password supplied"))
+            return QStringLiteral("数据库服务器不接受这个用户或密码。");
+        if (says("No such file or directory") || says("Connection refused") || says("could not connect") ||
+            says("timeout expired") || says("could not translate host name") || says("the database system is"))
+            return QStringLiteral("连接不上数据库服务器（服务器关了、在重启，或者网络断了）。");
+    }
+    if (IsConnectionLost(error))
+        return QStringLiteral("连接不上数据库服务器（服务器关了、在重启，或者网络断了）。");
+    if (state == QLatin1String("53100"))
+        return QStringLiteral("数据库服务器的磁盘已满，数据没有写进去。");
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("这个用户没有权限做这件事（请服务器管理员检查权限）。");
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001"))
+        return QStringLiteral("数据库正忙（另一台收银机正在写），请再试一次。");
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
+        return QStringLiteral("数据库服务器不接受这个用户或密码。");
+    return QString();
 }
 
 QStringList PostgresDialect::BeginStatements() const {

@@ -41,6 +41,19 @@ public:
     virtual void Prepare(const QSqlDatabase &db) const;
     // Whether a failed statement failed for a table that is not there.
     virtual bool IsMissingTable(const QSqlError &error) const = 0;
+    // A failure as the user reads it: for the common ones (a full disk, no
+    // permission, a database held by another program, a server that is
+    // gone) the reason in Chinese, then the engine's own words on a second
+    // line; any other, the engine's words as they are.
+    QString Explain(const QSqlError &error) const;
+    // Whether the connection to the database itself was lost (a server
+    // that restarted or went away), so it must be opened again.
+    virtual bool IsConnectionLost(const QSqlError &) const { return false; }
+    // Where a connection can be lost: a statement giving the open
+    // transaction's id, and one telling (from that id, the one parameter)
+    // whether it committed, "committed". Empty where it cannot be lost.
+    virtual QString TransactionIdStatement() const { return {}; }
+    virtual QString TransactionFateStatement() const { return {}; }
     // Starts a transaction that will write: the statements, in order.
     virtual QStringList BeginStatements() const { return {QStringLiteral("BEGIN")}; }
     // Whether a result may be read from the engine while other statements
@@ -51,6 +64,10 @@ public:
     // evaluated by the engine; empty when the engine cannot, and the rows
     // are then matched by the program.
     virtual QString InitialsMatchCondition(const QString &param, const QString &column) const;
+
+protected:
+    // The Chinese reason for a common failure; empty for any other.
+    virtual QString Reason(const QSqlError &error) const = 0;
 };
 
 // SQLite: date-times are text "yyyy-MM-dd HH:mm:ss", so comparing them is
@@ -71,6 +88,7 @@ public:
     QStringList BeginStatements() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }
     // The matcher runs inside the engine as a function of each connection.
     QString InitialsMatchCondition(const QString &param, const QString &column) const override;
+    QString Reason(const QSqlError &error) const override;
     // How long a statement waits for another program's lock (5 s; tests
     // shorten it). Applies to connections opened afterwards.
     static int BusyTimeoutMs();
@@ -93,6 +111,10 @@ public:
     bool IsDateTime(const QSqlField &field) const override;
     QString SchemaResource() const override { return QStringLiteral(":/data/schema-postgres.sql"); }
     bool IsMissingTable(const QSqlError &error) const override;
+    bool IsConnectionLost(const QSqlError &error) const override;
+    QString Reason(const QSqlError &error) const override;
+    QString TransactionIdStatement() const override { return QStringLiteral("SELECT txid_current()"); }
+    QString TransactionFateStatement() const override { return QStringLiteral("SELECT txid_status(?)"); }
     // Writers take turns: a save's count and insert are never interleaved
     // with another till's, whatever the isolation level.
     QStringList BeginStatements() const override;

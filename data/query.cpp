@@ -170,30 +170,32 @@ TParam TQuery::ParamByName(const QString &name) {
     throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
-QSqlQuery TQuery::Prepare(const QString &sql, const QString &what) {
-    if (!m_connection || !m_connection->Connected())
+QSqlQuery TQuery::Execute(const QString &sql, const QString &what) {
+    if (!m_connection || (!m_connection->Connected() && !m_connection->Lost()))
         throw EDatabaseError(QStringLiteral("%1: Connection is closed").arg(m_name));
     const ParsedStatement parsed = ParseParameters(sql);
-    QSqlQuery q(m_connection->Database());
-    q.setForwardOnly(m_connection->Dialect().StreamsRows());
-    if (!q.prepare(parsed.sql))
-        throw EDatabaseError(q.lastError().text().trimmed().isEmpty() ? what : q.lastError().text());
-    for (const QString &name : parsed.occurrences) {
-        const QVariant v = m_values.value(name.toLower());
-        if (v.typeId() == QMetaType::QDateTime)
-            q.addBindValue(m_connection->Dialect().BindDateTime(v.toDateTime()));
-        else
-            q.addBindValue(v);
-    }
-    return q;
+    TConnection &connection = *m_connection;
+    return connection.Run(
+        [&](QSqlQuery &q) {
+            q.setForwardOnly(connection.Dialect().StreamsRows());
+            if (!q.prepare(parsed.sql))
+                return false;
+            for (const QString &name : parsed.occurrences) {
+                const QVariant v = m_values.value(name.toLower());
+                if (v.typeId() == QMetaType::QDateTime)
+                    q.addBindValue(connection.Dialect().BindDateTime(v.toDateTime()));
+                else
+                    q.addBindValue(v);
+            }
+            return q.exec();
+        },
+        what);
 }
 
 void TQuery::Open() {
     if (m_active)
         return;
-    QSqlQuery q = Prepare(SQL.Text(), QStringLiteral("%1: Invalid statement").arg(m_name));
-    if (!q.exec())
-        throw EDatabaseError(q.lastError().text());
+    QSqlQuery q = Execute(SQL.Text(), QStringLiteral("%1: Invalid statement").arg(m_name));
     if (!q.isSelect())
         throw EDatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(m_name));
     m_record = q.record();
@@ -217,9 +219,7 @@ void TQuery::Open() {
 }
 
 void TQuery::ExecSQL() {
-    QSqlQuery q = Prepare(SQL.Text(), QStringLiteral("%1: Invalid statement").arg(m_name));
-    if (!q.exec())
-        throw EDatabaseError(q.lastError().text());
+    Execute(SQL.Text(), QStringLiteral("%1: Invalid statement").arg(m_name));
 }
 
 void TQuery::Close() {
@@ -295,9 +295,12 @@ int TQuery::RecordCount() {
         return 0;
     if (!m_allFetched) {
         // Counting with the engine spares fetching a large result just to count it.
-        QSqlQuery q = Prepare(m_connection->Dialect().CountStatement(SQL.Text()), m_name);
-        if (q.exec() && q.next())
-            return std::max(q.value(0).toInt(), static_cast<int>(m_rows.size()));
+        try {
+            QSqlQuery q = Execute(m_connection->Dialect().CountStatement(SQL.Text()), m_name);
+            if (q.next())
+                return std::max(q.value(0).toInt(), static_cast<int>(m_rows.size()));
+        } catch (const EDatabaseError &) {
+        }
         FetchUpTo(INT_MAX);
     }
     return static_cast<int>(m_rows.size());
@@ -423,13 +426,13 @@ void TQuery::Post() {
                       : QStringLiteral("insert into %1 (%2) values (%3) returning *")
                             .arg(table, columns.join(QLatin1String(", ")),
                                  QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", ")));
-    QSqlQuery q(m_connection->Database());
-    if (!q.prepare(sql))
-        throw EDatabaseError(q.lastError().text());
-    for (const QVariant &v : std::as_const(values))
-        q.addBindValue(v);
-    if (!q.exec())
-        throw EDatabaseError(q.lastError().text());
+    QSqlQuery q = m_connection->Run([&](QSqlQuery &q) {
+        if (!q.prepare(sql))
+            return false;
+        for (const QVariant &v : std::as_const(values))
+            q.addBindValue(v);
+        return q.exec();
+    });
     // The new row as the database holds it, defaults and row key included.
     QVector<QVariant> row(m_record.count());
     if (q.next()) {
@@ -458,11 +461,12 @@ void TQuery::Delete() {
     const int key = FieldIndex(QStringLiteral("iid"));
     if (table.isEmpty() || key < 0)
         throw EDatabaseError(QStringLiteral("%1: Cannot delete from this result").arg(m_name));
-    QSqlQuery q(m_connection->Database());
-    q.prepare(QStringLiteral("delete from %1 where iid = ?").arg(table));
-    q.addBindValue(m_rows[m_row][key]);
-    if (!q.exec())
-        throw EDatabaseError(q.lastError().text());
+    const QVariant row = m_rows[m_row][key];
+    m_connection->Run([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("delete from %1 where iid = ?").arg(table));
+        q.addBindValue(row);
+        return q.exec();
+    });
     const int removed = m_row;
     m_rows.removeAt(removed);
     emit RowRemoved(removed);

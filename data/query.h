@@ -133,7 +133,8 @@ private:
     friend class TField;
 
     void StatementChanged();
-    QSqlQuery Prepare(const QString &sql, const QString &what);
+    // The statement prepared, bound and run on the connection.
+    QSqlQuery Execute(const QString &sql, const QString &what);
     void SetCurrent(int row);
     const QVariant &CurrentValue(int index) const;
     bool IsDateTimeColumn(int index) const;

@@ -437,14 +437,23 @@ void TEntryTab::BitBtn5Click() {
     TDemoDM &dm = DM();
     const QString djh = Text(5);
     // The slip and its customer are written together or not at all; the
-    // one commit is the one wait for the disk.
+    // one commit is the one wait for the disk. A server that dropped the
+    // connection dropped the transaction with it: it is run once more on
+    // the connection made anew. (A commit whose answer was lost is looked
+    // up, not run again, so a slip is never saved twice.)
     QString saved;
-    try {
-        TTransaction transaction(dm.democnn);
-        saved = WriteSlip(djh);
-        transaction.Commit();
-    } catch (const EDatabaseError &e) {
-        throw EDatabaseError(QStringLiteral("保存单据失败：%1").arg(e.Message()));
+    for (int attempt = 0;; ++attempt) {
+        try {
+            TTransaction transaction(dm.democnn);
+            saved = WriteSlip(djh);
+            transaction.Commit();
+            break;
+        } catch (const EConnectionLost &e) {
+            if (attempt > 0)
+                throw EDatabaseError(QStringLiteral("保存单据失败：%1").arg(e.Message()));
+        } catch (const EDatabaseError &e) {
+            throw EDatabaseError(QStringLiteral("保存单据失败：%1").arg(e.Message()));
+        }
     }
     // From now on this slip is a stored one: saving it again updates it.
     m_stored = saved;

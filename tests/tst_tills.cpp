@@ -1,10 +1,12 @@
 #include "backup/backupform.h"
+#include "data/connection.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/dialect.h"
 #include "data/firstcontent.h"
 #include "data/import.h"
 #include "entry/entrytab.h"
+#include "query/querytab.h"
 #include "shell/app.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
@@ -35,17 +37,34 @@ class TestTills : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void twoTillsSaveWithoutOverwriting();
     void aSlipLoadedAtOneTillUpdatesInPlace();
     void importMovesTheShopAcross();
     void backupAndRestoreOnTheServer();
     void unreachableServerSaysWhy_data();
     void unreachableServerSaysWhy();
+    void tillRidesOutAServerRestart();
+    void commitLostOnTheWayIsNeitherLostNorDoubled();
 };
 
 namespace {
 
 constexpr int kSlipsPerTill = 500;
+
+// The private server, as its administrator would treat it: "restart",
+// "halt" (down, as in a power cut) or "resume".
+bool server(const char *action) {
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral(KELVARO_SOURCE_DIR "/scripts/test-postgres"),
+                 {QLatin1String(action), QString::fromLocal8Bit(qgetenv("KELVARO_PG_STATE"))});
+    if (!script.waitForFinished(120000) || script.exitCode() != 0) {
+        qWarning("test-postgres %s: %s", action, script.readAll().constData());
+        return false;
+    }
+    return true;
+}
 
 // One till: saves `count` new slips, each for a customer of its own.
 int runTill(const QString &folder, const QString &tag, int count) {
@@ -302,6 +321,154 @@ void TestTills::backupAndRestoreOnTheServer() {
     QCOMPARE(QDir(f.folder.Path(QStringLiteral("backup"))).entryList({QStringLiteral("qvnDemo-safety-*.dump")}).size(),
              1);
     QCOMPARE(f.form->TabSheet1->Text(5), QStringLiteral("0000000002"));
+}
+
+void TestTills::cleanup() {
+    TEntryTab::AfterSlipWritten() = nullptr;
+    TConnection::BeforeCommit() = nullptr;
+    // A test that stopped half way leaves the server up for the next.
+    if (OnServer() && QTest::currentTestFailed())
+        server("resume");
+}
+
+void TestTills::tillRidesOutAServerRestart() {
+    if (!OnServer())
+        QSKIP("a file has no server to restart");
+    MainWindowFixture f;
+    f.form->FormShow();
+    TEntryTab &tab = *f.form->TabSheet1;
+    QStringList reported; // the slips the till said it saved
+    const auto fill = [&tab](const QString &customer) {
+        tab.SetText(1, customer);
+        tab.SetText(7, QStringLiteral("冰箱"));
+        tab.SetText(13, QStringLiteral("100"));
+        tab.SetText(19, QStringLiteral("1"));
+    };
+    // Saves with the 保存 button, as the operator does: true when the form
+    // moved on to a new slip.
+    const auto save = [&tab, &reported]() {
+        const QString number = tab.Text(5);
+        const QString customer = tab.Text(1);
+        QTest::mouseClick(tab.BitBtn5, Qt::LeftButton);
+        if (tab.Text(1) == customer)
+            return false; // still on screen
+        reported << number;
+        return true;
+    };
+
+    fill(QStringLiteral("重启前"));
+    QVERIFY(save());
+    QVERIFY(Msg::TakeShown().isEmpty());
+
+    // Restarted between two slips: the next save simply goes through.
+    QVERIFY(server("restart"));
+    fill(QStringLiteral("重启后"));
+    QVERIFY(save());
+    QVERIFY(Msg::TakeShown().isEmpty());
+
+    // Restarted while a slip is being saved, between its two writes: the
+    // save is made once more on the new connection.
+    bool restarted = false;
+    TEntryTab::AfterSlipWritten() = [&restarted] {
+        if (!restarted)
+            restarted = server("restart");
+    };
+    fill(QStringLiteral("保存时重启"));
+    QVERIFY(save());
+    QVERIFY(restarted);
+    QVERIFY(Msg::TakeShown().isEmpty());
+
+    // Down while a slip is being saved, and still down: the operator is
+    // told, the slip stays on screen, and once the server is back the next
+    // press saves it.
+    bool halted = false;
+    TEntryTab::AfterSlipWritten() = [&halted] {
+        if (!halted)
+            halted = server("halt");
+    };
+    fill(QStringLiteral("停机时"));
+    QVERIFY(!save());
+    QVERIFY(halted);
+    QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("保存单据失败：连接不上数据库服务器")), qPrintable(shown[0].text));
+    QCOMPARE(tab.Text(1), QStringLiteral("停机时"));
+    QVERIFY(!save()); // pressed again while it is down
+    shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("连接不上数据库服务器")), qPrintable(shown[0].text));
+    TEntryTab::AfterSlipWritten() = nullptr;
+    QVERIFY(server("resume"));
+    QVERIFY(save());
+    QVERIFY(Msg::TakeShown().isEmpty());
+
+    // Every slip reported saved is there once, with its customer; no other.
+    QSqlQuery q(f.dm->democnn.Database());
+    QVERIFY(q.exec(QStringLiteral("select djh, khxm from app_djb order by djh")));
+    QStringList numbers, customers;
+    while (q.next()) {
+        numbers << q.value(0).toString();
+        customers << q.value(1).toString();
+    }
+    QCOMPARE(numbers, reported);
+    QCOMPARE(customers, (QStringList{QStringLiteral("重启前"), QStringLiteral("重启后"), QStringLiteral("保存时重启"),
+                                     QStringLiteral("停机时")}));
+    QVERIFY(q.exec(QStringLiteral("select count(*), count(distinct khxm) from app_khxxb where khxm in "
+                                  "('重启前', '重启后', '保存时重启', '停机时')")) &&
+            q.next());
+    QCOMPARE(q.value(0).toInt(), 4);
+    QCOMPARE(q.value(1).toInt(), 4);
+    // The lists of the other tabs work on.
+    QTest::mouseClick(f.form->TabSheet2->BitBtn15, Qt::LeftButton);
+    QVERIFY(Msg::TakeShown().isEmpty());
+}
+
+void TestTills::commitLostOnTheWayIsNeitherLostNorDoubled() {
+    if (!OnServer())
+        QSKIP("a file has no connection to lose");
+    MainWindowFixture f;
+    f.form->FormShow();
+    TEntryTab &tab = *f.form->TabSheet1;
+    TConnection &connection = f.dm->democnn;
+    // Whether a transaction went through is the server's to say, by its id.
+    connection.StartTransaction();
+    const QString kept = connection.TransactionId();
+    QVERIFY(!kept.isEmpty());
+    connection.Commit();
+    connection.StartTransaction();
+    const QString dropped = connection.TransactionId();
+    connection.Rollback();
+    QVERIFY(connection.TransactionCommitted(kept));
+    QVERIFY(!connection.TransactionCommitted(dropped));
+
+    // The connection cut as the commit goes out: the save is looked up and
+    // made again on a new connection, once.
+    QSqlDatabase admin = f.folder.OpenSeparately(QStringLiteral("admin"));
+    QVERIFY(admin.isOpen());
+    TConnection::BeforeCommit() = [&admin, &connection] {
+        QSqlQuery pid(connection.Database());
+        QVERIFY(pid.exec(QStringLiteral("select pg_backend_pid()")) && pid.next());
+        QVERIFY(QSqlQuery(admin).exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
+        TConnection::BeforeCommit() = nullptr;
+    };
+    const QString number = tab.Text(5);
+    tab.SetText(1, QStringLiteral("提交时断线"));
+    tab.SetText(7, QStringLiteral("冰箱"));
+    tab.SetText(13, QStringLiteral("100"));
+    QTest::mouseClick(tab.BitBtn5, Qt::LeftButton);
+    TConnection::BeforeCommit() = nullptr;
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QCOMPARE(tab.Text(1), QString()); // saved, a new slip on screen
+    QSqlQuery q(admin);
+    QVERIFY(q.exec(QStringLiteral("select djh from app_djb where khxm = '提交时断线'")));
+    QStringList saved;
+    while (q.next())
+        saved << q.value(0).toString();
+    QCOMPARE(saved, QStringList{number});
+    q = QSqlQuery();
+    admin.close();
+    admin = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
 }
 
 void TestTills::unreachableServerSaysWhy_data() {
