@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 
 namespace Database {
 
@@ -36,7 +37,7 @@ QString unusable(const TDemoDM &dm) {
         if (q.exec(QStringLiteral("select * from %1 where 1=0").arg(t)))
             continue;
         if (!dm.democnn.Dialect().IsMissingTable(q.lastError()))
-            return QStringLiteral("数据库打不开：%1").arg(q.lastError().text());
+            return QStringLiteral("数据库打不开：%1").arg(dm.democnn.Dialect().Explain(q.lastError()));
         missing << t;
     }
     if (!missing.isEmpty())
@@ -75,6 +76,13 @@ void Open(TDemoDM &dm) {
         }
     }
     if (!reason.isEmpty()) {
+        // A file that cannot be read or written: which disk it is on, and its room.
+        if (!config.IsServer() && QFileInfo::exists(dm.democnn.ConnectionString)) {
+            const QStorageInfo disk(QFileInfo(dm.democnn.ConnectionString).absolutePath());
+            reason += QStringLiteral("\n数据库文件：%1（所在的磁盘 %2 还剩 %3 MB）")
+                          .arg(QDir::toNativeSeparators(dm.democnn.ConnectionString), disk.rootPath())
+                          .arg(disk.bytesAvailable() / (1024 * 1024));
+        }
         dm.democnn.Close();
         Msg::ShowMessage(QStringLiteral("data error\n%1").arg(reason));
         App::Terminate();

@@ -137,7 +137,9 @@ void TestDurability::lockedDatabaseAtStartSaysWhy() {
     QVERIFY_THROWS_EXCEPTION(EAbort, Database::Open(dm));
     const QList<Msg::Shown> shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("data error\n")) && shown[0].text.contains(QStringLiteral("locked")),
+    // Why in words, then the engine's own.
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("data error\n数据库打不开：数据库正被其他程序占用")) &&
+                 shown[0].text.contains(QStringLiteral("\ndatabase is locked")),
              qPrintable(shown[0].text));
 }
 
@@ -149,8 +151,8 @@ void TestDurability::lockedSaveWritesNothingAndKeepsTheSlip() {
         QTest::mouseClick(tab().BitBtn5, Qt::LeftButton);
         const QList<Msg::Shown> shown = Msg::TakeShown();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].text.startsWith(QStringLiteral("保存单据失败：")) &&
-                     shown[0].text.contains(QStringLiteral("locked")),
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("保存单据失败：数据库正被其他程序占用")) &&
+                     shown[0].text.contains(QStringLiteral("\ndatabase is locked")),
                  qPrintable(shown[0].text));
         QCOMPARE(tab().Text(1), QStringLiteral("张三")); // the slip stays for another try
         QCOMPARE(tab().Text(5), QStringLiteral("0000000001"));
@@ -186,9 +188,12 @@ void TestDurability::totalTooLargeForItsCapitals_data() {
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("the largest it writes") << "999999999.99" << "1" << false;
-    QTest::newRow("a thousand million") << "1000000000" << "1" << true;
-    QTest::newRow("twenty nines times three") << "99999999999999999999" << "3" << true;
+    QTest::newRow("the largest it writes") << "999999999.99"
+                                           << "1" << false;
+    QTest::newRow("a thousand million") << "1000000000"
+                                        << "1" << true;
+    QTest::newRow("twenty nines times three") << "99999999999999999999"
+                                              << "3" << true;
 }
 
 void TestDurability::totalTooLargeForItsCapitals() {

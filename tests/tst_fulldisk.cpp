@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
+#include "entry/entrytab.h"
 #include "printing/report/engine.h"
 #include "query/export.h"
 #include "query/xlswriter.h"
@@ -8,6 +9,7 @@
 #include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/formdl.h"
+#include "shell/formmain.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
 #include "shell/operator.h"
@@ -42,6 +44,8 @@ private slots:
     void writersKeepTheOldFile_data();
     void writersKeepTheOldFile();
     void loginOnAFullDiskSaysSoAndDoesNotLogIn();
+    void saveOnAFullDiskSaysSoInChinese();
+    void startOnAFullDiskNamesTheDisk();
 
 private:
     QString path(const QString &name) const { return m_mount.filePath(name); }
@@ -107,7 +111,6 @@ QStringList TestFullDisk::leftovers() const {
     return names;
 }
 
-
 void TestFullDisk::writersKeepTheOldFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Writer>("write");
@@ -125,9 +128,8 @@ void TestFullDisk::writersKeepTheOldFile_data() {
     QTest::newRow("prepared report") << QStringLiteral("slip.kpr") << Writer([big](const QString &file) {
         Report::SavePrepared({big, {}, QString()}, file);
     });
-    QTest::newRow("PDF export") << QStringLiteral("slip.pdf") << Writer([big](const QString &file) {
-        Report::ExportPdf(file, big, {}, QString());
-    });
+    QTest::newRow("PDF export") << QStringLiteral("slip.pdf")
+                                << Writer([big](const QString &file) { Report::ExportPdf(file, big, {}, QString()); });
     QTest::newRow("spreadsheet") << QStringLiteral("list.xls") << Writer([](const QString &file) {
         XlsWriter writer;
         writer.SetColumns({QStringLiteral("单据号")}, {ColumnKind::Text});
@@ -203,6 +205,64 @@ void TestFullDisk::loginOnAFullDiskSaysSoAndDoesNotLogIn() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), settingsBefore);
     dm.democnn.Close();
+}
+
+void TestFullDisk::saveOnAFullDiskSaysSoInChinese() {
+    App::SetProgramFile(path(QStringLiteral("kelvaro")));
+    App::ResetTerminated();
+    App::SetTerminateAction([] {});
+    QString error;
+    QVERIFY2(FirstContent::Create(path(QStringLiteral("qvnDemo.mdb")), &error), qPrintable(error));
+    TGlobal settings(path(QStringLiteral("kelvaro.ini")));
+    TFormmain form(settings);
+    TDemoDM dm;
+    form.SetDataModule(&dm);
+    Database::Open(dm);
+    form.TabSheet1->StartUp();
+    TEntryTab &tab = *form.TabSheet1;
+    tab.SetText(1, QString(2000, QChar(0x5F20))); // a slip large enough to need new pages
+    tab.SetText(3, QString(2000, QChar(0x5730)));
+    tab.SetText(7, QStringLiteral("冰箱"));
+    tab.SetText(13, QStringLiteral("100"));
+    fill();
+    QTest::mouseClick(tab.BitBtn5, Qt::LeftButton);
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    const QStringList lines = shown[0].text.split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2 && lines[0].startsWith(QStringLiteral("保存单据失败：")) &&
+                 lines[0].contains(QStringLiteral("磁盘")),
+             qPrintable(shown[0].text));
+    // The engine's own words below, for whoever looks into it.
+    QVERIFY2(lines[1].contains(QLatin1String("full")) || lines[1].contains(QLatin1String("I/O")),
+             qPrintable(shown[0].text));
+    QCOMPARE(tab.Text(1), QString(2000, QChar(0x5F20))); // the slip stays on screen
+    makeRoom();
+    QTest::mouseClick(tab.BitBtn5, Qt::LeftButton);
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QCOMPARE(tab.Text(1), QString());
+    dm.democnn.Close();
+}
+
+void TestFullDisk::startOnAFullDiskNamesTheDisk() {
+    App::SetProgramFile(path(QStringLiteral("kelvaro")));
+    App::ResetTerminated();
+    App::SetTerminateAction([] {});
+    QString error;
+    QVERIFY2(FirstContent::Create(path(QStringLiteral("qvnDemo.mdb")), &error), qPrintable(error));
+    {
+        TDemoDM dm; // one start, as every day: the database keeps its log beside it from now on
+        Database::Open(dm);
+        dm.democnn.Close();
+    }
+    fill();
+    TDemoDM dm;
+    QVERIFY_THROWS_EXCEPTION(EAbort, Database::Open(dm));
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("data error\n数据库打不开：")) &&
+                 shown[0].text.contains(QStringLiteral("磁盘")) && shown[0].text.contains(m_mount.path()),
+             qPrintable(shown[0].text));
+    QVERIFY(App::Terminated());
 }
 
 int main(int argc, char **argv) {
