@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/firstcontent.h"
 #include "shell/errors.h"
+#include "shell/privatefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,9 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace BackupFiles {
@@ -94,15 +97,24 @@ bool renameOver(const QString &from, const QString &to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// A name beside `target` that nothing has yet.
+// A new, empty file beside `target` that nothing had yet, readable by its
+// owner alone from the start (the copy written into it holds the shop's
+// customers); a killed run leaves it to RemoveLeftovers.
 QString freshTemporary(const QString &target) {
     const QFileInfo t(target);
-    for (;;) {
+    const mode_t mode = PrivateFiles::ModeIn(t.absolutePath());
+    for (int tries = 0;; ++tries) {
         const QString name = QStringLiteral("%1/.%2.%3")
                                  .arg(t.absolutePath(), t.fileName())
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            ::fchmod(fd, mode); // whatever the umask
+            ::close(fd);
             return name;
+        }
+        if (errno != EEXIST || tries > 100)
+            throw Exception(QStringLiteral("无法写入 %1").arg(target));
     }
 }
 
@@ -248,7 +260,30 @@ void CopyDatabaseFile(const QString &from, const QString &target) {
     CopyOpenDatabase(source.Db(), target);
 }
 
+namespace {
+
+// Before a backup: what killed runs left in the folder goes.
+void clearLeftovers(const QString &folder) {
+    PrivateFiles::RemoveLeftovers(folder, Database::LeftoverPatterns());
+    Database::RemoveLeftovers();
+}
+
+// After it: the copies in the folder, and the database they are made of,
+// readable by their owner alone, as if they had always been.
+void tightenCopies(const QString &folder, const QStringList &database) {
+    for (const QFileInfo &f :
+         QDir(folder).entryInfoList({QStringLiteral("qvnDemo*.mdb"), QStringLiteral("qvnDemo*.dump"),
+                                     QStringLiteral("qvnDemo.mdb.before-restore-*")},
+                                    QDir::Files))
+        PrivateFiles::Restrict(f.absoluteFilePath());
+    for (const QString &path : database)
+        PrivateFiles::Restrict(path);
+}
+
+} // namespace
+
 QString BackUpInto(const QSqlDatabase &from, const QString &folder, const QDateTime &now) {
+    clearLeftovers(folder);
     const QString newest = QDir(folder).filePath(NewestName());
     const QString temp = freshTemporary(newest);
     makeCheckedCopy(from, temp);
@@ -274,6 +309,16 @@ QString BackUpInto(const QSqlDatabase &from, const QString &folder, const QDateT
     // Only once the new one is sound and in place does the oldest go.
     prune(folder, QStringLiteral("qvnDemo-"));
     prune(folder, QStringLiteral("qvnDemo-safety-"));
+    // The database's own file, as the engine has it open.
+    QSqlQuery files(from);
+    QString live;
+    if (files.exec(QStringLiteral("PRAGMA database_list")))
+        while (files.next())
+            if (files.value(1).toString() == QLatin1String("main"))
+                live = files.value(2).toString();
+    tightenCopies(folder, live.isEmpty()
+                              ? QStringList()
+                              : QStringList{live, live + QStringLiteral("-wal"), live + QStringLiteral("-shm")});
     return newest;
 }
 
@@ -380,8 +425,10 @@ QString ArchiveProblem(const QString &archive) {
 }
 
 QString BackUpInto(const QString &connectionText, const QString &folder, const QDateTime &now) {
+    clearLeftovers(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("qvnDemo-%1.dump").arg(now.toString(kStamp)));
     dumpTo(connectionText, path);
+    tightenCopies(folder, {});
     // Only once the new one is sound and in place does the oldest go.
     QStringList names;
     for (const QString &name : QDir(folder).entryList({QStringLiteral("qvnDemo-*.dump")}, QDir::Files)) {

@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
+#include "shell/privatefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,16 @@ QString PathBesideProgram() {
 QStringList RequiredTables() {
     return {QStringLiteral("app_djb"), QStringLiteral("app_djbdy"), QStringLiteral("app_khxxb"),
             QStringLiteral("app_spxxb"), QStringLiteral("zgxxb")};
+}
+
+QStringList LeftoverPatterns() {
+    return {QStringLiteral(".qvnDemo*.mdb.*"), QStringLiteral(".qvnDemo*.dump.*"),
+            QStringLiteral("qvnDemo.mdb.restoring"), QStringLiteral("qvnDemo.mdb.new")};
+}
+
+void RemoveLeftovers() {
+    PrivateFiles::RemoveLeftovers(App::ProgramDir(), LeftoverPatterns());
+    PrivateFiles::RemoveLeftovers(App::ProgramDir() + QStringLiteral("backup"), LeftoverPatterns());
 }
 
 namespace {
@@ -90,6 +101,8 @@ void Open(TDemoDM &dm) {
     }
     // Only a database that proved to be the program's is touched.
     dm.democnn.Dialect().Prepare(dm.democnn.Database());
+    if (!config.IsServer())
+        RemoveLeftovers();
 }
 
 } // namespace Database

@@ -11,6 +11,12 @@ namespace Database {
 QString FileName(); // "qvnDemo.mdb"
 QString PathBesideProgram();
 QStringList RequiredTables();
+// Names (with wildcards) of the copies a killed backup, restore or set-up
+// leaves behind: hidden temporary copies, a staged restore, a half-made database.
+QStringList LeftoverPatterns();
+// Removes those left long enough ago from the program's folder and the
+// default backup folder beside it.
+void RemoveLeftovers();
 
 // Opens the database as the program does at the login and after it: close
 // the connection, set its connection string from the program's folder, open.

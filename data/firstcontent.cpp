@@ -3,6 +3,7 @@
 #include "data/dialect.h"
 #include "shell/operator.h"
 #include "shell/passwords.h"
+#include "shell/privatefiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,9 @@ bool Create(const QString &path, QString *error) {
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("firstcontent"));
+    // The shop's customers and the password hashes: the owner's alone.
+    if (ok)
+        PrivateFiles::Restrict(temp);
     if (ok && !QFile::rename(temp, path)) {
         *error = QStringLiteral("cannot create %1").arg(path);
         ok = false;

@@ -24,7 +24,9 @@
 #include <QTableWidget>
 #include <QTreeView>
 #include <QtTest>
+
 #include <memory>
+#include <sys/stat.h>
 
 // Backing up and restoring the database file.
 class TestBackup : public QObject {
@@ -39,6 +41,9 @@ private slots:
     void ownFolderIsRefused();
     void missingFolderIsRefused();
     void failedCopyKeepsTheOldBackup();
+    void copiesAreTheOwnersAlone_data();
+    void copiesAreTheOwnersAlone();
+    void leftoversOfAKilledRunGo();
     void copyDamagedAfterWritingIsRefused_data();
     void copyDamagedAfterWritingIsRefused();
     void pathKeys_data();
@@ -169,6 +174,85 @@ void TestBackup::failedCopyKeepsTheOldBackup() {
     QVERIFY(m_dm->democnn.Connected());
     QVERIFY(m_dm->qkh.Active());
     QVERIFY(m_form->result() != QDialog::Accepted);
+}
+
+namespace {
+
+unsigned modeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+void TestBackup::copiesAreTheOwnersAlone_data() {
+    QTest::addColumn<bool>("sharedWithGroup"); // the folders set for the staff's group
+    QTest::addColumn<unsigned>("mode");
+    QTest::newRow("the owner's") << false << 0600u;
+    QTest::newRow("a folder shared with a group") << true << 0640u;
+}
+
+void TestBackup::copiesAreTheOwnersAlone() {
+    QFETCH(bool, sharedWithGroup);
+    QFETCH(unsigned, mode);
+    const QString folder = m_folder->Path(QStringLiteral("backup"));
+    QVERIFY(QDir().mkpath(folder));
+    if (sharedWithGroup) {
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 02770) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_folder->Path(QString())).constData(), 02770) == 0);
+    }
+    // As an earlier version, and the usual umask, left them: readable by all.
+    const QString database = m_folder->DatabasePath();
+    QVERIFY(::chmod(QFile::encodeName(database).constData(), 0644) == 0);
+    m_folder->WriteFile(QStringLiteral("backup/qvnDemo-20261101-180000.mdb"), QByteArray());
+    QFile::copy(database, m_folder->Path(QStringLiteral("backup/qvnDemo-20261102-180000.mdb")));
+    QVERIFY(::chmod(QFile::encodeName(m_folder->Path(QStringLiteral("backup/qvnDemo-20261102-180000.mdb"))).constData(),
+                    0644) == 0);
+
+    QCOMPARE(backUp(QDateTime(QDate(2026, 12, 10), QTime(18, 0))).size(), 1);
+    QCOMPARE(backUp(QDateTime(QDate(2026, 12, 11), QTime(18, 0))).size(), 1);
+    // The new copies are made so, and the old ones and the database tightened.
+    for (const QString &file : QDir(folder).entryList({QStringLiteral("qvnDemo*")}, QDir::Files))
+        QVERIFY2(modeOf(QDir(folder).filePath(file)) == mode,
+                 qPrintable(QStringLiteral("%1: %2").arg(file).arg(modeOf(QDir(folder).filePath(file)), 0, 8)));
+    QVERIFY(QDir(folder).entryList({QStringLiteral("qvnDemo*")}, QDir::Files).size() >= 3);
+    QCOMPARE(modeOf(database), mode);
+    // A safety copy before a restore alike.
+    QVERIFY(restore(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))).size() >= 1);
+    const QStringList safety = QDir(folder).entryList({QStringLiteral("qvnDemo-safety-*")}, QDir::Files);
+    QCOMPARE(safety.size(), 1);
+    QCOMPARE(modeOf(QDir(folder).filePath(safety[0])), mode);
+}
+
+void TestBackup::leftoversOfAKilledRunGo() {
+    // What a backup killed half way, and a restore killed before its swap, left.
+    const QString folder = m_folder->Path(QStringLiteral("backup"));
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const auto leave = [&](const QString &name, bool old) {
+        m_folder->WriteFile(name, "half a copy");
+        if (old) {
+            QFile f(m_folder->Path(name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+    };
+    leave(QStringLiteral("backup/.qvnDemo.mdb.1f2e3d4c"), true);
+    leave(QStringLiteral("backup/.qvnDemo-safety-20261201-100000.mdb.0a0b0c0d"), true);
+    leave(QStringLiteral("qvnDemo.mdb.restoring"), true);
+    leave(QStringLiteral("backup/.qvnDemo.mdb.5a6b7c8d"), false); // another till's backup, being written now
+    leave(QStringLiteral("backup/.notes.txt.1f2e3d4c"), true);    // not a copy of ours
+    QCOMPARE(backUp(QDateTime(QDate(2026, 12, 10), QTime(18, 0))).size(), 1);
+    QVERIFY(!QFile::exists(m_folder->Path(QStringLiteral("backup/.qvnDemo.mdb.1f2e3d4c"))));
+    QVERIFY(!QFile::exists(m_folder->Path(QStringLiteral("backup/.qvnDemo-safety-20261201-100000.mdb.0a0b0c0d"))));
+    QVERIFY(!QFile::exists(m_folder->Path(QStringLiteral("qvnDemo.mdb.restoring"))));
+    QVERIFY(QFile::exists(m_folder->Path(QStringLiteral("backup/.qvnDemo.mdb.5a6b7c8d"))));
+    QVERIFY(QFile::exists(m_folder->Path(QStringLiteral("backup/.notes.txt.1f2e3d4c"))));
+    // At the next start too.
+    leave(QStringLiteral("qvnDemo.mdb.new"), true);
+    TDemoDM dm;
+    Database::Open(dm);
+    QVERIFY(!QFile::exists(m_folder->Path(QStringLiteral("qvnDemo.mdb.new"))));
 }
 
 void TestBackup::copyDamagedAfterWritingIsRefused_data() {

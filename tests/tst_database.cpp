@@ -118,6 +118,10 @@ void TestDatabase::folderWithBlanksAndChinese() {
     QVERIFY(QDir().mkpath(sub));
     QString error;
     QVERIFY2(FirstContent::Create(sub + QStringLiteral("/qvnDemo.mdb"), &error), qPrintable(error));
+    // Made for its owner's eyes alone, whatever the umask.
+    const QFileDevice::Permissions made = QFileInfo(sub + QStringLiteral("/qvnDemo.mdb")).permissions();
+    QVERIFY(made.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(int(made & 0x0077), 0); // nothing for the group or others
     App::SetProgramFile(sub + QStringLiteral("/kelvaro"));
     TDemoDM dm;
     Database::Open(dm);

@@ -1,0 +1,46 @@
+#include "shell/privatefiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace PrivateFiles {
+namespace {
+
+// A copy still being written is touched all the time; one untouched this
+// long belongs to a run that ended.
+constexpr qint64 kQuietSeconds = 5 * 60;
+
+} // namespace
+
+unsigned ModeIn(const QString &folder) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISGID))
+        return 0640;
+    return 0600;
+}
+
+bool Restrict(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const mode_t mode = ModeIn(QFileInfo(path).absolutePath());
+    if ((st.st_mode & 07777) == mode)
+        return true;
+    return ::chmod(name.constData(), mode) == 0;
+}
+
+void RemoveLeftovers(const QString &folder, const QStringList &patterns) {
+    const QDir dir(folder);
+    const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-kQuietSeconds);
+    const QFileInfoList found = dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &f : found)
+        if (!f.isSymLink() && f.lastModified().toUTC() < quietSince)
+            QFile::remove(f.absoluteFilePath());
+}
+
+} // namespace PrivateFiles
