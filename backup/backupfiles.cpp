@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -35,11 +36,17 @@ public:
         m_name = QStringLiteral("backupfiles-%1").arg(++serial);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
-        if (readOnly)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // URIs, so a backup is attached read-only by its name.
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI")
+                                      : QStringLiteral("QSQLITE_OPEN_URI"));
         m_open = db.open();
-        if (!m_open)
+        if (!m_open) {
             m_error = db.lastError().text();
+            return;
+        }
+        // A file from elsewhere may carry functions in its schema: none of
+        // them runs while it is read.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
     }
     ~FileConnection() {
         {
@@ -215,6 +222,24 @@ Inspection Inspect(const QString &path, bool thorough) {
             return result;
         }
     }
+    for (const QString &table : Database::RequiredTables()) {
+        // A table, not a view or anything else under its name.
+        q.prepare(QStringLiteral("select type from sqlite_master where lower(name) = ?"));
+        q.addBindValue(table);
+        if (!q.exec()) {
+            result.problem = QStringLiteral("不是本系统的数据库（%1）").arg(q.lastError().databaseText());
+            return result;
+        }
+        const QString type = q.next() ? q.value(0).toString() : QString();
+        if (type.isEmpty()) {
+            result.problem = QStringLiteral("不是本系统的数据库（没有数据表 %1）").arg(table);
+            return result;
+        }
+        if (type != QLatin1String("table")) {
+            result.problem = QStringLiteral("不是本系统的数据库（%1 不是数据表，而是 %2）").arg(table, type);
+            return result;
+        }
+    }
     for (auto it = requiredColumns().cbegin(); it != requiredColumns().cend(); ++it) {
         if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(it.key()))) {
             result.problem = QStringLiteral("不是本系统的数据库（%1）").arg(q.lastError().databaseText());
@@ -281,6 +306,83 @@ void tightenCopies(const QString &folder, const QStringList &database) {
 }
 
 } // namespace
+
+void RebuildFrom(const QString &backup, const QString &target) {
+    const Inspection check = Inspect(backup, true);
+    if (!check.usable)
+        throw Exception(check.problem);
+    const QString temp = freshTemporary(target);
+    try {
+        {
+            FileConnection fresh(temp, false);
+            if (!fresh.IsOpen())
+                throw Exception(fresh.Error());
+            QSqlQuery q(fresh.Db());
+            const auto run = [&q](const QString &sql) {
+                if (!q.exec(sql))
+                    throw Exception(QStringLiteral("%1\n%2").arg(q.lastError().databaseText(), sql.left(120)));
+            };
+            run(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            // The program's own schema, then the backup's rows column by column.
+            run(QStringLiteral("BEGIN"));
+            for (const QString &statement : FirstContent::SchemaStatements())
+                run(statement);
+            run(QStringLiteral("COMMIT"));
+            QUrl from = QUrl::fromLocalFile(QFileInfo(backup).absoluteFilePath());
+            from.setQuery(QStringLiteral("mode=ro"));
+            q.prepare(QStringLiteral("ATTACH DATABASE ? AS backup"));
+            q.addBindValue(from.toString(QUrl::FullyEncoded));
+            if (!q.exec())
+                throw Exception(q.lastError().databaseText());
+            run(QStringLiteral("BEGIN"));
+            for (const QString &table : Database::RequiredTables()) {
+                const QStringList columns = requiredColumns().value(table);
+                const QString list = columns.join(QLatin1Char(','));
+                const QString order =
+                    columns.contains(QStringLiteral("iid")) ? QStringLiteral(" ORDER BY iid") : QString();
+                if (!q.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM backup.%1%3")
+                                .arg(table, list, order))) {
+                    const QString why = q.lastError().databaseText();
+                    // The one refusal a sound file of an older version can meet.
+                    if (table == QLatin1String("app_djb") && why.contains(QLatin1String("UNIQUE"))) {
+                        QStringList twice;
+                        QSqlQuery d(fresh.Db());
+                        if (d.exec(QStringLiteral("SELECT djh FROM backup.app_djb GROUP BY djh HAVING count(*) > 1 "
+                                                  "LIMIT 3")))
+                            while (d.next())
+                                twice << d.value(0).toString();
+                        throw Exception(QStringLiteral("备份里有重复的单号：%1").arg(twice.join(QStringLiteral("、"))));
+                    }
+                    throw Exception(why);
+                }
+            }
+            run(QStringLiteral("COMMIT"));
+            // Every row arrived, and the slips add up to the same total.
+            for (const QString &table : Database::RequiredTables()) {
+                const QString sum =
+                    table == QLatin1String("app_djb") ? QStringLiteral("total(zje)") : QStringLiteral("count(*)");
+                run(QStringLiteral("SELECT (SELECT count(*) FROM main.%1) = (SELECT count(*) FROM backup.%1), "
+                                   "(SELECT %2 FROM main.%1) = (SELECT %2 FROM backup.%1)")
+                        .arg(table, sum));
+                if (!q.next() || !q.value(0).toBool() || !q.value(1).toBool())
+                    throw Exception(QStringLiteral("数据表 %1 复制后的行数或合计与备份不符").arg(table));
+            }
+            q.finish();
+            run(QStringLiteral("DETACH DATABASE backup"));
+        }
+        if (!syncFile(temp))
+            throw Exception(QStringLiteral("无法写入 %1").arg(temp));
+        const Inspection made = Inspect(temp, true);
+        if (!made.usable)
+            throw Exception(made.problem);
+        if (!renameOver(temp, target))
+            throw Exception(QStringLiteral("无法写入 %1").arg(target));
+    } catch (const Exception &) {
+        QFile::remove(temp);
+        throw;
+    }
+    syncFolder(QFileInfo(target).absolutePath());
+}
 
 QString BackUpInto(const QSqlDatabase &from, const QString &folder, const QDateTime &now) {
     clearLeftovers(folder);

@@ -38,6 +38,13 @@ void CopyOpenDatabase(const QSqlDatabase &from, const QString &target);
 void SetAfterCopyWritten(std::function<void(const QString &copy)> damage);
 // The same from a database file that is not open.
 void CopyDatabaseFile(const QString &from, const QString &target);
+// A database for a restore: the program's own schema, filled with the rows
+// of the five tables read from `backup`, column by column, counted and
+// summed against it, then renamed over `target`. Nothing else of the backup
+// (its triggers, views, indexes, other tables) comes along. Raises
+// Exception saying why (a backup that is not sound, or not the program's);
+// `target` is then as it was.
+void RebuildFrom(const QString &backup, const QString &target);
 
 // The newest backup is qvnDemo.mdb; the one it replaces keeps its date in
 // its name, qvnDemo-20261212-153000.mdb.

@@ -32,8 +32,8 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QStyle>
-#include <QThread>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <unistd.h>
@@ -120,10 +120,11 @@ TFormxtbf::TFormxtbf(TDemoDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     BitBtn2 = button("BitBtn2", QStringLiteral("恢复"), 70);
     BitBtn3 = button("BitBtn3", QStringLiteral("关闭"), 110);
     m_server = DatabaseConfig::OfProgram();
-    Source = new QLabel(m_server.IsServer() ? QStringLiteral("备份的是服务器：%1").arg(m_server.Description())
-                                            : QStringLiteral("备份的是数据库文件：%1")
-                                                  .arg(QDir::toNativeSeparators(Database::PathBesideProgram())),
-                        this);
+    Source = new QLabel(
+        m_server.IsServer()
+            ? QStringLiteral("备份的是服务器：%1").arg(m_server.Description())
+            : QStringLiteral("备份的是数据库文件：%1").arg(QDir::toNativeSeparators(Database::PathBesideProgram())),
+        this);
     Source->setObjectName(QStringLiteral("Source"));
     Source->setGeometry(90, 160, 360, 20);
     auto *hint = new QLabel(QStringLiteral("恢复时，当前数据会先另存为一份安全副本。"), this);
@@ -208,9 +209,8 @@ void TFormxtbf::BitBtn1Click() {
     // and the program goes on working meanwhile.
     QString written;
     try {
-        written = m_server.IsServer()
-                      ? BackupFiles::Server::BackUpInto(m_server.ConnectionText(), folder, Clock::Now())
-                      : BackupFiles::BackUpInto(m_dm.democnn.Database(), folder, Clock::Now());
+        written = m_server.IsServer() ? BackupFiles::Server::BackUpInto(m_server.ConnectionText(), folder, Clock::Now())
+                                      : BackupFiles::BackUpInto(m_dm.democnn.Database(), folder, Clock::Now());
     } catch (const Exception &e) {
         notice(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(e.Message()), Msg::Icon::Information);
         Abort();
@@ -236,9 +236,8 @@ void TFormxtbf::BitBtn2Click() {
     // Checked whole before it replaces anything.
     const BackupFiles::Inspection check = BackupFiles::Inspect(chosen, true);
     if (!check.usable) {
-        notice(check.damaged
-                   ? QStringLiteral("所选备份已损坏，不能恢复！\n%1").arg(check.problem)
-                   : QStringLiteral("所选文件不是本系统的数据库，不能恢复！\n%1").arg(check.problem),
+        notice(check.damaged ? QStringLiteral("所选备份已损坏，不能恢复！\n%1").arg(check.problem)
+                             : QStringLiteral("所选文件不是本系统的数据库，不能恢复！\n%1").arg(check.problem),
                Msg::Icon::Warning);
         Abort();
     }
@@ -258,11 +257,12 @@ void TFormxtbf::BitBtn2Click() {
                Msg::Icon::Warning);
         Abort();
     }
-    // The backup, copied and checked beside the database before the swap.
+    // The backup's rows in a database of the program's own making, beside
+    // the database, checked before the swap.
     const QString staged = database + QStringLiteral(".restoring");
     QFile::remove(staged);
     try {
-        BackupFiles::CopyDatabaseFile(chosen, staged);
+        BackupFiles::RebuildFrom(chosen, staged);
     } catch (const Exception &e) {
         notice(QStringLiteral("数据恢复出错，当前数据没有改动。\n%1").arg(e.Message()), Msg::Icon::Warning);
         Abort();
@@ -363,9 +363,9 @@ TFormhf::TFormhf(QList<BackupFiles::Copy> copies, QWidget *parent) : QDialog(par
         const BackupFiles::Copy &c = m_copies[r];
         const QStringList cells{c.when.toString(QStringLiteral("yyyy-MM-dd H:mm:ss")),
                                 c.safety ? QStringLiteral("恢复前的安全副本") : QStringLiteral("备份"),
-                                !c.info.usable         ? QStringLiteral("（打不开）")
-                                : c.info.slips < 0     ? QStringLiteral("—")
-                                                       : QString::number(c.info.slips),
+                                !c.info.usable     ? QStringLiteral("（打不开）")
+                                : c.info.slips < 0 ? QStringLiteral("—")
+                                                   : QString::number(c.info.slips),
                                 c.info.lastNumber, QDir::toNativeSeparators(c.path)};
         for (int col = 0; col < cells.size(); ++col) {
             auto *item = new QTableWidgetItem(cells[col]);
@@ -377,9 +377,10 @@ TFormhf::TFormhf(QList<BackupFiles::Copy> copies, QWidget *parent) : QDialog(par
     List->resizeColumnsToContents();
     if (!m_copies.isEmpty())
         List->selectRow(0);
-    auto *hint = new QLabel(m_copies.isEmpty() ? QStringLiteral("备份文件夹里还没有备份。可以用“其他文件…”选择一个备份文件。")
-                                               : QStringLiteral("选中要恢复的备份，按“恢复”（或双击）。"),
-                            this);
+    auto *hint =
+        new QLabel(m_copies.isEmpty() ? QStringLiteral("备份文件夹里还没有备份。可以用“其他文件…”选择一个备份文件。")
+                                      : QStringLiteral("选中要恢复的备份，按“恢复”（或双击）。"),
+                   this);
     RestoreButton = new QPushButton(QStringLiteral("恢复"), this);
     RestoreButton->setObjectName(QStringLiteral("RestoreButton"));
     RestoreButton->setDefault(true);
@@ -410,9 +411,9 @@ void TFormhf::Choose(int row) {
 }
 
 void TFormhf::OtherFile() {
-    const QString file = FileDialogs::GetOpenFileName(this, QStringLiteral("选择要恢复的备份"),
-                                                      QStringLiteral("数据库备份 (*.mdb *.before-restore-*);;所有文件 (*)"),
-                                                      TFormxtbf::DefaultFolder());
+    const QString file = FileDialogs::GetOpenFileName(
+        this, QStringLiteral("选择要恢复的备份"), QStringLiteral("数据库备份 (*.mdb *.before-restore-*);;所有文件 (*)"),
+        TFormxtbf::DefaultFolder());
     if (file.isEmpty())
         return;
     m_chosen = file;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTreeView>
@@ -61,6 +62,8 @@ private slots:
     void unsoundCopiesAreRefused();
     void restoreListsBackupsAndSafetyCopies();
     void restoreThenSaveOverwritesNoRestoredSlip();
+    void hostileBackupsBringOnlyRows_data();
+    void hostileBackupsBringOnlyRows();
 
 private:
     void exec(const QString &sql);
@@ -357,7 +360,7 @@ void TestBackup::restoreRoundTrip() {
     const QList<Msg::Shown> shown = restore(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb")));
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].title, QStringLiteral("询问"));
-    QVERIFY(shown[1].text.startsWith(QStringLiteral("数据恢复完毕")));
+    QVERIFY2(shown[1].text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown[1].text));
     QCOMPARE(customers(), 1);
     QVERIFY(m_dm->qkh.Active());
     QCOMPARE(m_dm->qkh.RecordCount(), 1);
@@ -571,6 +574,95 @@ void TestBackup::restoreListsBackupsAndSafetyCopies() {
     QCOMPARE(counts[files.indexOf(QStringLiteral("qvnDemo.mdb"))], QStringLiteral("2"));
     QCOMPARE(files.last(), QStringLiteral("qvnDemo.mdb.before-restore-20261101-120000")); // oldest last
     QVERIFY(Msg::TakeShown().isEmpty());
+}
+
+void TestBackup::hostileBackupsBringOnlyRows_data() {
+    QTest::addColumn<QStringList>("tampering"); // done to a sound backup of three slips
+    QTest::addColumn<QString>("refusal");       // empty: restored
+    QTest::newRow("a trigger deleting older slips") << QStringList{"create trigger evil after insert on app_djb begin "
+                                                                   "delete from app_djb where iid < new.iid; end"}
+                                                    << "";
+    QTest::newRow("a trigger on the customers")
+        << QStringList{"create trigger evil2 after update on app_khxxb begin delete from app_djb; end"} << "";
+    QTest::newRow("an extra table") << QStringList{"create table evil (x)", "insert into evil values (1)"} << "";
+    QTest::newRow("an index of its own") << QStringList{"create index evil_idx on app_djb (lower(khxm))"} << "";
+    QTest::newRow("a row key counter at its end")
+        << QStringList{"update sqlite_sequence set seq = 9223372036854775807 where name = 'app_djb'"} << "";
+    QTest::newRow("a view in place of the slips") << QStringList{"alter table app_djb rename to app_djb_kept",
+                                                                 "create view app_djb as select * from app_djb_kept"}
+                                                  << "app_djb 不是数据表";
+    QTest::newRow("a missing column") << QStringList{"alter table app_djb drop column sfzf"} << "缺少 sfzf";
+    QTest::newRow("a renamed column") << QStringList{"alter table app_djb rename column khxm to name"} << "缺少 khxm";
+}
+
+void TestBackup::hostileBackupsBringOnlyRows() {
+    QFETCH(QStringList, tampering);
+    QFETCH(QString, refusal);
+    m_form.reset();
+    m_dm.reset();
+    MainWindowFixture f;
+    f.form->FormShow();
+    const QString backup = f.folder.Path(QStringLiteral("backup/qvnDemo.mdb"));
+    QVERIFY(QDir().mkpath(f.folder.Path(QStringLiteral("backup"))));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("handed"));
+        QVERIFY(QFile::copy(f.folder.DatabasePath(), backup));
+        db.setDatabaseName(backup);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('%1', '老客户', 100)")
+                               .arg(i, 10, 10, QLatin1Char('0'))));
+        QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm) values ('老客户')")));
+        for (const QString &sql : tampering)
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("handed"));
+    }
+    QSqlQuery live(f.dm->democnn.Database());
+    QVERIFY(live.exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('0000000009', '现在的', 1)")));
+    const QByteArray before = f.folder.ReadFile(QStringLiteral("qvnDemo.mdb"));
+
+    Modal::SetScripted(false);
+    WhenShown<TFormxtbf>(this, [](TFormxtbf &form) {
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        if (form.isVisible()) // refused: the operator closes it
+            form.reject();
+    });
+    WhenShown<TFormhf>(this, [](TFormhf &list) { QTest::mouseClick(list.RestoreButton, Qt::LeftButton); });
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    f.form->SpeedButton36Click();
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QVERIFY(!shown.isEmpty());
+    QSqlQuery q(f.dm->democnn.Database());
+    if (!refusal.isEmpty()) {
+        // Refused before anything changed, saying why.
+        QVERIFY2(shown.last().text.contains(QStringLiteral("不能恢复")) && shown.last().text.contains(refusal),
+                 qPrintable(shown.last().text));
+        QVERIFY(q.exec(QStringLiteral("select khxm from app_djb")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("现在的"));
+        QVERIFY(!q.next());
+        return;
+    }
+    QVERIFY2(shown.last().text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown.last().text));
+    // Nothing of the backup's own making came along.
+    QVERIFY(q.exec(QStringLiteral("select type, name from sqlite_master where type in ('trigger', 'view') "
+                                  "or name in ('evil', 'evil_idx') or name like 'app_djb_kept%'")));
+    QVERIFY2(!q.next(), qPrintable(q.value(1).toString()));
+    // One save, customer known, as at the counter: nothing restored is lost.
+    TEntryTab &entry = *f.form->TabSheet1;
+    QCOMPARE(entry.Text(5), QStringLiteral("0000000004"));
+    entry.SetText(1, QStringLiteral("老客户"));
+    entry.SetText(2, QStringLiteral("139"));
+    entry.SetText(7, QStringLiteral("冰箱"));
+    QTest::mouseClick(entry.BitBtn5, Qt::LeftButton);
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(q.exec(QStringLiteral("select djh from app_djb order by iid")));
+    QStringList numbers;
+    while (q.next())
+        numbers << q.value(0).toString();
+    QCOMPARE(numbers, QStringList({"0000000001", "0000000002", "0000000003", "0000000004"}));
 }
 
 void TestBackup::restoreThenSaveOverwritesNoRestoredSlip() {
