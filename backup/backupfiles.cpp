@@ -1,6 +1,7 @@
 #include "backup/backupfiles.h"
 
 #include "data/database.h"
+#include "data/dialect.h"
 #include "data/firstcontent.h"
 #include "shell/errors.h"
 #include "shell/privatefiles.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -16,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cerrno>
@@ -462,8 +465,20 @@ QList<Copy> List(const QStringList &folders) {
 namespace Server {
 namespace {
 
+QStringList &toolFolders() {
+    static QStringList folders;
+    return folders;
+}
+
 // The PostgreSQL client tools: on the path, or where Debian keeps them.
 QString tool(const QString &name) {
+    if (!toolFolders().isEmpty()) {
+        const QString found = QStandardPaths::findExecutable(name, toolFolders());
+        if (found.isEmpty())
+            throw EToolMissing(
+                QStringLiteral("没有找到 %1（PostgreSQL 的客户端程序，在 postgresql-client 软件包里）").arg(name));
+        return found;
+    }
     QString found = QStandardPaths::findExecutable(name);
     if (found.isEmpty()) {
         QStringList dirs = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -473,7 +488,8 @@ QString tool(const QString &name) {
             if (QFileInfo(p).isExecutable())
                 return p;
         }
-        throw Exception(QStringLiteral("没有找到 %1（PostgreSQL 的客户端程序）").arg(name));
+        throw EToolMissing(
+            QStringLiteral("没有找到 %1（PostgreSQL 的客户端程序，在 postgresql-client 软件包里）").arg(name));
     }
     return found;
 }
@@ -517,13 +533,184 @@ QString SafetyName(const QDateTime &when) {
     return QStringLiteral("qvnDemo-safety-%1.dump").arg(when.toString(kStamp));
 }
 
-QString ArchiveProblem(const QString &archive) {
-    try {
-        run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), archive});
-    } catch (const Exception &e) {
-        return QStringLiteral("不是本系统的服务器备份（%1）").arg(e.Message());
+void SetToolFolders(const QStringList &folders) {
+    toolFolders() = folders;
+}
+
+namespace {
+
+// The output of a tool that must succeed; raises with its words when not.
+QByteArray output(const QString &program, const QStringList &arguments) {
+    QProcess p;
+    p.start(tool(program), arguments);
+    if (!p.waitForStarted(10000))
+        throw Exception(QStringLiteral("%1 无法运行").arg(program));
+    QByteArray out;
+    while (!p.waitForFinished(100))
+        out += p.readAllStandardOutput();
+    out += p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw Exception(QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+    return out;
+}
+
+// The tables whose rows an archive holds, "schema.table", from its contents list.
+QSet<QString> tablesWithRows(const QString &archive) {
+    static const QRegularExpression entry(
+        QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+TABLE DATA\\s+(\\S+)\\s+(\\S+)\\s"));
+    QSet<QString> tables;
+    for (const QByteArray &line :
+         output(QStringLiteral("pg_restore"), {QStringLiteral("--list"), archive}).split('\n')) {
+        const QRegularExpressionMatch m = entry.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            tables.insert(m.captured(1) + QLatin1Char('.') + m.captured(2));
     }
+    return tables;
+}
+
+} // namespace
+
+QString ArchiveProblem(const QString &archive) {
+    tool(QStringLiteral("pg_restore")); // a missing program is a reason of its own
+    QSet<QString> tables;
+    try {
+        tables = tablesWithRows(archive);
+    } catch (const EToolMissing &) {
+        throw;
+    } catch (const Exception &e) {
+        return QStringLiteral("%1 不是 PostgreSQL 的备份文件（%2）")
+            .arg(QDir::toNativeSeparators(archive), e.Message());
+    }
+    for (const QString &table : Database::RequiredTables())
+        if (!tables.contains(QStringLiteral("public.") + table))
+            return QStringLiteral("%1 不是本系统的服务器备份：里面没有数据表 %2 的数据")
+                .arg(QDir::toNativeSeparators(archive), table);
     return QString();
+}
+
+struct Staged::Data {
+    struct Table {
+        QStringList columns; // as the archive lists them
+        QString file;        // its rows, in COPY text
+        qint64 rows = 0;
+    };
+    QTemporaryDir dir;
+    QMap<QString, Table> tables;
+};
+
+Staged::Staged(const QString &archive) : d(std::make_unique<Data>()) {
+    const QString problem = ArchiveProblem(archive);
+    if (!problem.isEmpty())
+        throw Exception(problem);
+    if (!d->dir.isValid() || d->dir.path().contains(QLatin1Char('\'')))
+        throw Exception(QStringLiteral("无法建立临时文件夹"));
+    static const QRegularExpression header(QStringLiteral("^COPY public\\.([a-z_]+) \\(([^)]*)\\) FROM stdin;$"));
+    static const QRegularExpression column(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    for (const QString &table : Database::RequiredTables()) {
+        // The table's rows alone, as pg_restore writes them out; of what
+        // surrounds them only settings and comments are let by, never run.
+        const QByteArray text = output(QStringLiteral("pg_restore"),
+                                       {QStringLiteral("--data-only"), QStringLiteral("--schema=public"),
+                                        QStringLiteral("--table=") + table, QStringLiteral("--file=-"), archive});
+        Data::Table t;
+        t.file = d->dir.filePath(table + QStringLiteral(".copy"));
+        QFile rows(t.file);
+        if (!rows.open(QIODevice::WriteOnly))
+            throw Exception(QStringLiteral("无法写入 %1").arg(t.file));
+        enum { Before, Rows, After } where = Before;
+        for (const QByteArray &line : text.split('\n')) {
+            if (where == Rows) {
+                if (line == "\\.") {
+                    where = After;
+                    continue;
+                }
+                if (rows.write(line + '\n') != line.size() + 1)
+                    throw Exception(QStringLiteral("无法写入 %1").arg(t.file));
+                ++t.rows;
+                continue;
+            }
+            const QString l = QString::fromUtf8(line).trimmed();
+            if (l.isEmpty() || l.startsWith(QLatin1String("--")) || l.startsWith(QLatin1String("SET ")) ||
+                l.startsWith(QLatin1String("SELECT pg_catalog.set_config(")) ||
+                l.startsWith(QLatin1String("SELECT pg_catalog.setval(")) ||
+                l.startsWith(QLatin1String("\\restrict ")) || l.startsWith(QLatin1String("\\unrestrict ")))
+                continue;
+            const QRegularExpressionMatch m = header.match(l);
+            if (where == Before && m.hasMatch() && m.captured(1) == table) {
+                t.columns = m.captured(2).split(QStringLiteral(", "));
+                for (const QString &c : std::as_const(t.columns))
+                    if (!column.match(c).hasMatch())
+                        throw Exception(QStringLiteral("备份里数据表 %1 的列名“%2”不认识").arg(table, c));
+                where = Rows;
+                continue;
+            }
+            throw Exception(QStringLiteral("备份里数据表 %1 的数据中有不认识的内容：%2").arg(table, l.left(80)));
+        }
+        if (where != After)
+            throw Exception(QStringLiteral("备份里数据表 %1 的数据不完整").arg(table));
+        for (const QString &c : requiredColumns().value(table))
+            if (!t.columns.contains(c))
+                throw Exception(QStringLiteral("不是本系统的数据库（数据表 %1 缺少 %2）").arg(table, c));
+        d->tables.insert(table, t);
+    }
+}
+
+Staged::~Staged() = default;
+
+qint64 Staged::Slips() const {
+    return d->tables.value(QStringLiteral("app_djb")).rows;
+}
+
+void Staged::RestoreInto(const QString &connectionText) const {
+    QStringList script{QStringLiteral("\\set ON_ERROR_STOP on"), QStringLiteral("BEGIN;"),
+                       QStringLiteral("SELECT pg_advisory_xact_lock(%1);").arg(PostgresDialect::kWriterLock)};
+    // Every table staged in one of the session's own, with the live table's
+    // column types (so a value that does not fit is refused) and any other
+    // columns of the archive as text.
+    for (auto it = d->tables.cbegin(); it != d->tables.cend(); ++it) {
+        const QString staging = QStringLiteral("kelvaro_restore_") + it.key();
+        script << QStringLiteral("CREATE TEMP TABLE %1 (LIKE public.%2) ON COMMIT DROP;").arg(staging, it.key());
+        const QStringList ours = requiredColumns().value(it.key());
+        for (const QString &c : it.value().columns)
+            if (!ours.contains(c))
+                script << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 text;").arg(staging, c);
+        script << QStringLiteral("\\copy %1 (%2) FROM '%3'")
+                      .arg(staging, it.value().columns.join(QStringLiteral(", ")), it.value().file);
+        script << QStringLiteral("DO $$ BEGIN IF (SELECT count(*) FROM %1) <> %2 THEN "
+                                 "RAISE EXCEPTION '%3: % rows staged, %2 in the archive', (SELECT count(*) FROM %1); "
+                                 "END IF; END $$;")
+                      .arg(staging)
+                      .arg(it.value().rows)
+                      .arg(it.key());
+    }
+    for (const QString &table : Database::RequiredTables())
+        script << QStringLiteral("DELETE FROM public.%1;").arg(table);
+    for (const QString &table : Database::RequiredTables()) {
+        const QStringList ours = requiredColumns().value(table);
+        const QString list = ours.join(QStringLiteral(", "));
+        const bool keyed = ours.contains(QStringLiteral("iid"));
+        script << QStringLiteral("INSERT INTO public.%1 (%2) SELECT %2 FROM kelvaro_restore_%1%3;")
+                      .arg(table, list, keyed ? QStringLiteral(" ORDER BY iid") : QString());
+        if (keyed)
+            script << QStringLiteral("SELECT setval(pg_get_serial_sequence('public.%1', 'iid'), "
+                                     "coalesce(max(iid), 0) + 1, false) FROM public.%1;")
+                          .arg(table);
+        const QString sum =
+            table == QLatin1String("app_djb") ? QStringLiteral("coalesce(sum(zje), 0)") : QStringLiteral("count(*)");
+        script << QStringLiteral("DO $$ BEGIN IF (SELECT count(*) FROM public.%1) <> (SELECT count(*) FROM "
+                                 "kelvaro_restore_%1) OR (SELECT %2 FROM public.%1) IS DISTINCT FROM (SELECT %2 FROM "
+                                 "kelvaro_restore_%1) THEN RAISE EXCEPTION '%1: the rows or their sum differ after the "
+                                 "copy'; END IF; END $$;")
+                      .arg(table, sum);
+    }
+    script << QStringLiteral("COMMIT;");
+    const QString file = d->dir.filePath(QStringLiteral("restore.sql"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(script.join(QLatin1Char('\n')).toUtf8() + '\n') < 0)
+        throw Exception(QStringLiteral("无法写入 %1").arg(file));
+    out.close();
+    run(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("--no-psqlrc"),
+                                 QStringLiteral("--dbname=") + connectionText, QStringLiteral("--file=") + file});
 }
 
 QString BackUpInto(const QString &connectionText, const QString &folder, const QDateTime &now) {
@@ -546,13 +733,6 @@ QString BackUpInto(const QString &connectionText, const QString &folder, const Q
 
 void SafetyCopy(const QString &connectionText, const QString &path) {
     dumpTo(connectionText, path);
-}
-
-void Restore(const QString &connectionText, const QString &archive) {
-    run(QStringLiteral("pg_restore"),
-        {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
-         QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
-         QStringLiteral("--dbname=") + connectionText, archive});
 }
 
 QList<Copy> List(const QStringList &folders) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/errors.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -7,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // The database's copies: backups in generations, safety copies made before
 // a restore, and the checks that a copy is sound before anything relies on it.
@@ -75,13 +78,44 @@ QList<Copy> List(const QStringList &folders);
 // pg_restore after a safety archive of the data as it is.
 namespace Server {
 
+// A PostgreSQL client program (pg_dump, pg_restore, psql) is not installed.
+class EToolMissing : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Raises Exception with the tool's words when it fails.
 QString BackUpInto(const QString &connectionText, const QString &folder, const QDateTime &now);
 void SafetyCopy(const QString &connectionText, const QString &path);
-void Restore(const QString &connectionText, const QString &archive);
-// Whether a file is an archive pg_restore can read; the reason when not.
+// Whether a file is an archive of the program's server database (pg_restore
+// reads it, and it holds the rows of the five tables); the reason when not.
+// Raises EToolMissing when pg_restore is not there to tell.
 QString ArchiveProblem(const QString &archive);
+
+// An archive's rows, read out of it and checked, ready to replace the
+// server's: only the rows of the five tables, in the columns the program
+// has. Nothing else of the archive (its tables, triggers, functions, the
+// statements around its rows) is ever run on the server.
+class Staged {
+public:
+    // Raises Exception saying why the archive cannot be restored (not the
+    // program's, a table or column missing), EToolMissing without pg_restore.
+    explicit Staged(const QString &archive);
+    ~Staged();
+    qint64 Slips() const;
+    // One transaction on the server, with the tills' write lock: the
+    // tables emptied and filled with the staged rows, then counted and
+    // summed against them; all of it or, on any failure, none.
+    void RestoreInto(const QString &connectionText) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 QString SafetyName(const QDateTime &when);
+// Test seam: look for the client programs in these folders only (none: the
+// path and Debian's PostgreSQL folders).
+void SetToolFolders(const QStringList &folders);
 // The archives in these folders, newest first (their slip counts unknown: -1).
 QList<Copy> List(const QStringList &folders);
 

@@ -298,14 +298,23 @@ void TFormxtbf::RestoreServer() {
     if (Modal::Exec(chooser) != QDialog::Accepted || chooser.Chosen().isEmpty())
         return;
     const QString chosen = chooser.Chosen();
-    const QString problem = BackupFiles::Server::ArchiveProblem(chosen);
-    if (!problem.isEmpty()) {
-        notice(QStringLiteral("所选文件不是本系统的数据库，不能恢复！\n%1").arg(problem), Msg::Icon::Warning);
+    // The archive's rows read out and checked before anything changes.
+    std::unique_ptr<BackupFiles::Server::Staged> staged;
+    try {
+        staged = std::make_unique<BackupFiles::Server::Staged>(chosen);
+    } catch (const BackupFiles::Server::EToolMissing &e) {
+        notice(QStringLiteral("数据恢复出错：%1，没有做任何改动。").arg(e.Message()), Msg::Icon::Warning);
+        Abort();
+    } catch (const Exception &e) {
+        notice(QStringLiteral("所选文件不是本系统的数据库，不能恢复！\n%1").arg(e.Message()), Msg::Icon::Warning);
         Abort();
     }
-    if (!Msg::Ask(QStringLiteral("恢复将用备份“%1”替换服务器（%2）上的全部数据，当前数据会先另存为安全副本，"
-                                 "单据录入页上没有保存的内容会被清空；其他收银机请先退出。确定要恢复吗？")
-                      .arg(QDir::toNativeSeparators(chosen), m_server.Description())))
+    if (!Msg::Ask(
+            QStringLiteral("恢复将用备份“%1”（%2 张单据）替换服务器（%3）上的全部数据，当前数据会先另存为安全副本，"
+                           "单据录入页上没有保存的内容会被清空；其他收银机请先退出。确定要恢复吗？")
+                .arg(QDir::toNativeSeparators(chosen))
+                .arg(staged->Slips())
+                .arg(m_server.Description())))
         return;
     QDir().mkpath(DefaultFolder());
     const QString safety = QDir(DefaultFolder()).filePath(BackupFiles::Server::SafetyName(Clock::Now()));
@@ -319,7 +328,7 @@ void TFormxtbf::RestoreServer() {
     // The restore is one transaction on the server: all of it, or the data as it was.
     QString failure;
     try {
-        BackupFiles::Server::Restore(m_server.ConnectionText(), chosen);
+        staged->RestoreInto(m_server.ConnectionText());
     } catch (const Exception &e) {
         failure = QStringLiteral("数据恢复出错，当前数据没有改动。\n%1").arg(e.Message());
     }

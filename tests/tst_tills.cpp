@@ -1,3 +1,4 @@
+#include "backup/backupfiles.h"
 #include "backup/backupform.h"
 #include "data/connection.h"
 #include "data/database.h"
@@ -28,7 +29,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Two tills on one database (the SQLite file, or with
@@ -42,6 +45,8 @@ private slots:
     void aSlipLoadedAtOneTillUpdatesInPlace();
     void importMovesTheShopAcross();
     void backupAndRestoreOnTheServer();
+    void hostileArchivesBringOnlyRows_data();
+    void hostileArchivesBringOnlyRows();
     void unreachableServerSaysWhy_data();
     void unreachableServerSaysWhy();
     void tillRidesOutAServerRestart();
@@ -309,7 +314,7 @@ void TestTills::backupAndRestoreOnTheServer() {
     Msg::QueueAnswer(Msg::Answer::Yes);
     f.form->SpeedButton36Click();
     shown = Msg::TakeShown();
-    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.size() == 2, qPrintable(shown.value(0).text));
     QVERIFY2(shown[1].text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown[1].text));
     QSqlQuery after(f.dm->democnn.Database());
     QVERIFY(after.exec(QStringLiteral("select khxm from app_djb order by iid")));
@@ -321,6 +326,20 @@ void TestTills::backupAndRestoreOnTheServer() {
     QCOMPARE(QDir(f.folder.Path(QStringLiteral("backup"))).entryList({QStringLiteral("qvnDemo-safety-*.dump")}).size(),
              1);
     QCOMPARE(f.form->TabSheet1->Text(5), QStringLiteral("0000000002"));
+
+    // Without the client programs installed, that is the reason given.
+    QTemporaryDir none;
+    BackupFiles::Server::SetToolFolders({none.path()});
+    Modal::Queue([](QDialog &dialog) { QTest::mouseClick(static_cast<TFormxtbf &>(dialog).BitBtn2, Qt::LeftButton); });
+    Modal::Queue(
+        [](QDialog &dialog) { QTest::mouseClick(static_cast<TFormhf &>(dialog).RestoreButton, Qt::LeftButton); });
+    f.form->SpeedButton36Click();
+    BackupFiles::Server::SetToolFolders({});
+    shown = Msg::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("没有找到 pg_restore")) &&
+                 !shown[0].text.contains(QStringLiteral("不是本系统")),
+             qPrintable(shown[0].text));
 }
 
 void TestTills::cleanup() {
@@ -469,6 +488,125 @@ void TestTills::commitLostOnTheWayIsNeitherLostNorDoubled() {
     admin.close();
     admin = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+}
+
+void TestTills::hostileArchivesBringOnlyRows_data() {
+    QTest::addColumn<QStringList>("tampering"); // done to a sound shop database of three slips
+    QTest::addColumn<QString>("refusal");       // empty: restored
+    QTest::newRow("a trigger deleting older slips")
+        << QStringList{"create function evil() returns trigger language plpgsql as "
+                       "$$ begin delete from app_djb where iid < new.iid; return new; end $$",
+                       "create trigger evil after insert on app_djb for each row execute function evil()"}
+        << "";
+    QTest::newRow("an extra table") << QStringList{"create table evil (x int)", "insert into evil values (1)"} << "";
+    QTest::newRow("a column of its own") << QStringList{"alter table app_djb add column evil text default 'x'"} << "";
+    QTest::newRow("a view in place of the slips") << QStringList{"alter table app_djb rename to app_djb_kept",
+                                                                 "create view app_djb as select * from app_djb_kept"}
+                                                  << "没有数据表 app_djb 的数据";
+    QTest::newRow("a missing column") << QStringList{"alter table app_djb drop column sfzf"} << "缺少 sfzf";
+    QTest::newRow("a renamed column") << QStringList{"alter table app_djb rename column khxm to name"} << "缺少 khxm";
+    QTest::newRow("a foreign archive") << QStringList{"drop table app_djb, app_djbdy, app_khxxb, app_spxxb, zgxxb",
+                                                      "create table orders (id int)", "insert into orders values (1)"}
+                                       << "不是本系统的服务器备份";
+}
+
+void TestTills::hostileArchivesBringOnlyRows() {
+    if (!OnServer())
+        QSKIP("archives of the server: the file's hostile backups are tst_backup's");
+    QFETCH(QStringList, tampering);
+    QFETCH(QString, refusal);
+    MainWindowFixture f;
+    f.form->FormShow();
+    // The archive handed to the shop: another database on the server, made
+    // as a shop's is and then tampered with.
+    static int made = 0;
+    const QString handed = QStringLiteral("%1_handed%2").arg(f.folder.ServerDatabase()).arg(++made);
+    {
+        QSqlDatabase admin = f.folder.OpenSeparately(QStringLiteral("admin"));
+        QVERIFY(QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE kelvaro_template").arg(handed)));
+        admin.close();
+        admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+        QString error;
+        QVERIFY2(FirstContent::CreateOnServer(ServerConnection(handed), &error), qPrintable(error));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("handed"));
+        db.setConnectOptions(ServerConnection(handed));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('%1', '老客户', 100)")
+                               .arg(i, 10, 10, QLatin1Char('0'))));
+        for (const QString &sql : tampering)
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        q = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("handed"));
+        QVERIFY(QDir().mkpath(f.folder.Path(QStringLiteral("backup"))));
+        QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+        for (const QString &d :
+             QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (pgDump.isEmpty())
+                pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"),
+                                                        {QStringLiteral("/usr/lib/postgresql/%1/bin").arg(d)});
+        QProcess dump;
+        dump.setProcessChannelMode(QProcess::MergedChannels);
+        dump.start(pgDump,
+                   {QStringLiteral("--format=custom"),
+                    QStringLiteral("--file=") + f.folder.Path(QStringLiteral("backup/qvnDemo-20261201-180000.dump")),
+                    QStringLiteral("--dbname=") + ServerConnection(handed)});
+        QVERIFY(dump.waitForFinished(60000));
+        QVERIFY2(dump.exitCode() == 0, dump.readAll().constData());
+    }
+    QSqlQuery live(f.dm->democnn.Database());
+    QVERIFY(live.exec(QStringLiteral("insert into app_djb (djh, khxm, zje) values ('0000000009', '现在的', 1)")));
+
+    Modal::Queue([](QDialog &dialog) {
+        auto &form = static_cast<TFormxtbf &>(dialog);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    });
+    Modal::Queue(
+        [](QDialog &dialog) { QTest::mouseClick(static_cast<TFormhf &>(dialog).RestoreButton, Qt::LeftButton); });
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    f.form->SpeedButton36Click();
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    QVERIFY(!shown.isEmpty());
+    QSqlQuery q(f.dm->democnn.Database());
+    if (!refusal.isEmpty()) {
+        QVERIFY2(shown.last().text.contains(QStringLiteral("不能恢复")) && shown.last().text.contains(refusal),
+                 qPrintable(shown.last().text));
+        if (refusal.contains(QStringLiteral("不是本系统")))
+            QVERIFY2(shown.last().text.contains(QStringLiteral("qvnDemo-20261201-180000.dump")),
+                     qPrintable(shown.last().text));
+        QVERIFY(q.exec(QStringLiteral("select khxm from app_djb")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("现在的"));
+        QVERIFY(!q.next());
+        return;
+    }
+    QVERIFY2(shown.last().text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown.last().text));
+    // Nothing of the archive's own making reached the server.
+    QVERIFY(
+        q.exec(QStringLiteral("select (select count(*) from pg_trigger where tgrelid = 'app_djb'::regclass and not "
+                              "tgisinternal), (select count(*) from pg_proc where proname = 'evil'), "
+                              "to_regclass('public.evil') is null, (select count(*) from information_schema.columns "
+                              "where table_name = 'app_djb' and column_name = 'evil')")) &&
+        q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QCOMPARE(q.value(1).toInt(), 0);
+    QVERIFY(q.value(2).toBool());
+    QCOMPARE(q.value(3).toInt(), 0);
+    // One save, as at the counter: nothing restored is lost.
+    TEntryTab &entry = *f.form->TabSheet1;
+    QCOMPARE(entry.Text(5), QStringLiteral("0000000004"));
+    entry.SetText(1, QStringLiteral("老客户"));
+    entry.SetText(7, QStringLiteral("冰箱"));
+    QTest::mouseClick(entry.BitBtn5, Qt::LeftButton);
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(q.exec(QStringLiteral("select djh from app_djb order by iid")));
+    QStringList numbers;
+    while (q.next())
+        numbers << q.value(0).toString();
+    QCOMPARE(numbers, QStringList({"0000000001", "0000000002", "0000000003", "0000000004"}));
 }
 
 void TestTills::unreachableServerSaysWhy_data() {
