@@ -48,6 +48,7 @@ private slots:
     void passwordChangeOfTheSelectedEmployee();
     void plainPasswordOfAnOlderDatabaseIsHashedAtLogin();
     void sharedNumberUpgradesOnlyTheRowThatMatched();
+    void settingsKeepForeignLinesAndNamesOutsideGbk();
     void hintOnlyWhileSomebodyHasTheDefaultPassword();
 
 private:
@@ -361,6 +362,25 @@ void TestLogin::plainPasswordOfAnOlderDatabaseIsHashedAtLogin() {
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("look"));
+}
+
+void TestLogin::settingsKeepForeignLinesAndNamesOutsideGbk() {
+    // A line written in a UTF-8 editor, and an employee whose name has no GBK code.
+    const QByteArray note = "; 这台收银机在二楼（UTF-8）";
+    m_folder->WriteFile(QStringLiteral("kelvaro.ini"), note + "\n" + m_folder->ReadFile(QStringLiteral("kelvaro.ini")));
+    Database::Open(*m_dm);
+    QVERIFY(QSqlQuery(m_dm->democnn.Database())
+                .exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('王䶮', '008', '开票员', 'x8')")));
+    m_dm->democnn.Close();
+    showLogin();
+    attempt(QStringLiteral("008"), QStringLiteral("x8"));
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(m_dl->LoggedIn());
+    const QByteArray written = m_folder->ReadFile(QStringLiteral("kelvaro.ini"));
+    QVERIFY2(written.startsWith(note + "\n"), written.constData());
+    QVERIFY2(written.contains("str_kpy=" + Gbk::EncodeGb18030(QStringLiteral("王䶮"))), written.constData());
+    // The next start reads the name back whole, as the default biller.
+    QCOMPARE(TGlobal(m_folder->SettingsPath()).str_kpy, QStringLiteral("王䶮"));
 }
 
 void TestLogin::sharedNumberUpgradesOnlyTheRowThatMatched() {
