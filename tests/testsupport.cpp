@@ -13,13 +13,13 @@
 #include "shell/operator.h"
 #include "shell/settings.h"
 
-#include <QDialog>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QKeyEvent>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -184,4 +184,36 @@ void TypeText(QWidget *widget, const QString &text) {
         QApplication::sendEvent(widget, &down);
         QApplication::sendEvent(widget, &up);
     }
+}
+
+void CheckRestoreOutcome(MainWindowFixture &f, const QList<Msg::Shown> &shown, const QString &refusal,
+                         const std::function<void()> &nothingForeignCameAlong) {
+    QVERIFY(!shown.isEmpty());
+    QSqlQuery q(f.dm->democnn.Database());
+    if (!refusal.isEmpty()) {
+        // Refused before anything changed, saying why.
+        QVERIFY2(shown.last().text.contains(QStringLiteral("不能恢复")) && shown.last().text.contains(refusal),
+                 qPrintable(shown.last().text));
+        QVERIFY(q.exec(QStringLiteral("select khxm from app_djb")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("现在的"));
+        QVERIFY(!q.next());
+        return;
+    }
+    QVERIFY2(shown.last().text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown.last().text));
+    nothingForeignCameAlong();
+    if (QTest::currentTestFailed())
+        return;
+    // One save, the customer known, as at the counter.
+    TEntryTab &entry = *f.form->TabSheet1;
+    QCOMPARE(entry.Text(5), QStringLiteral("0000000004"));
+    entry.SetText(1, QStringLiteral("老客户"));
+    entry.SetText(2, QStringLiteral("139"));
+    entry.SetText(7, QStringLiteral("冰箱"));
+    QTest::mouseClick(entry.BitBtn5, Qt::LeftButton);
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(q.exec(QStringLiteral("select djh from app_djb order by iid")));
+    QStringList numbers;
+    while (q.next())
+        numbers << q.value(0).toString();
+    QCOMPARE(numbers, QStringList({"0000000001", "0000000002", "0000000003", "0000000004"}));
 }

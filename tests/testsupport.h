@@ -1,14 +1,15 @@
 #pragma once
 
+#include "shell/messages.h"
 #include <QApplication>
 #include <QByteArray>
-#include <QSqlDatabase>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <QString>
-#include <QTemporaryDir>
 #include <memory>
 
 class TDemoDM;
@@ -69,6 +70,14 @@ struct MainWindowFixture {
     std::unique_ptr<TFormmmxg> mmxg;
     std::unique_ptr<TFormdl> dl;
 };
+
+// After a restore of a handed backup (slips 0000000001 to 3 of 老客户) over
+// a database holding slip 0000000009 of 现在的, as the restore said it in
+// `shown`: with a `refusal`, refused saying so and the data as it was;
+// without, restored, and one save at the counter takes number 4 with no
+// restored slip lost. Verifies with QVERIFY (see QTest::currentTestFailed()).
+void CheckRestoreOutcome(MainWindowFixture &f, const QList<Msg::Shown> &shown, const QString &refusal,
+                         const std::function<void()> &nothingForeignCameAlong);
 
 // Types text into a widget as the keyboard (or an input method) delivers
 // it: one key event per character, Chinese included.

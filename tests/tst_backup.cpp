@@ -633,36 +633,13 @@ void TestBackup::hostileBackupsBringOnlyRows() {
     WhenShown<TFormhf>(this, [](TFormhf &list) { QTest::mouseClick(list.RestoreButton, Qt::LeftButton); });
     Msg::QueueAnswer(Msg::Answer::Yes);
     f.form->SpeedButton36Click();
-    const QList<Msg::Shown> shown = Msg::TakeShown();
-    QVERIFY(!shown.isEmpty());
-    QSqlQuery q(f.dm->democnn.Database());
-    if (!refusal.isEmpty()) {
-        // Refused before anything changed, saying why.
-        QVERIFY2(shown.last().text.contains(QStringLiteral("不能恢复")) && shown.last().text.contains(refusal),
-                 qPrintable(shown.last().text));
-        QVERIFY(q.exec(QStringLiteral("select khxm from app_djb")) && q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("现在的"));
-        QVERIFY(!q.next());
-        return;
-    }
-    QVERIFY2(shown.last().text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown.last().text));
-    // Nothing of the backup's own making came along.
-    QVERIFY(q.exec(QStringLiteral("select type, name from sqlite_master where type in ('trigger', 'view') "
-                                  "or name in ('evil', 'evil_idx') or name like 'app_djb_kept%'")));
-    QVERIFY2(!q.next(), qPrintable(q.value(1).toString()));
-    // One save, customer known, as at the counter: nothing restored is lost.
-    TEntryTab &entry = *f.form->TabSheet1;
-    QCOMPARE(entry.Text(5), QStringLiteral("0000000004"));
-    entry.SetText(1, QStringLiteral("老客户"));
-    entry.SetText(2, QStringLiteral("139"));
-    entry.SetText(7, QStringLiteral("冰箱"));
-    QTest::mouseClick(entry.BitBtn5, Qt::LeftButton);
-    QVERIFY(Msg::TakeShown().isEmpty());
-    QVERIFY(q.exec(QStringLiteral("select djh from app_djb order by iid")));
-    QStringList numbers;
-    while (q.next())
-        numbers << q.value(0).toString();
-    QCOMPARE(numbers, QStringList({"0000000001", "0000000002", "0000000003", "0000000004"}));
+    CheckRestoreOutcome(f, Msg::TakeShown(), refusal, [&f] {
+        // Nothing of the backup's own making came along.
+        QSqlQuery q(f.dm->democnn.Database());
+        QVERIFY(q.exec(QStringLiteral("select type, name from sqlite_master where type in ('trigger', 'view') "
+                                      "or name in ('evil', 'evil_idx') or name like 'app_djb_kept%'")));
+        QVERIFY2(!q.next(), qPrintable(q.value(1).toString()));
+    });
 }
 
 void TestBackup::restoreThenSaveOverwritesNoRestoredSlip() {

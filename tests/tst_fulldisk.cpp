@@ -49,6 +49,8 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_mount.filePath(name); }
+    // The program's folder on the small disk, with its first-content database.
+    void shopOnTheDisk();
     void fill();
     void makeRoom();
     QStringList leftovers() const;
@@ -88,6 +90,14 @@ void TestFullDisk::cleanup() {
     Msg::SetScripted(false);
     Modal::SetScripted(false);
     App::SetProgramFile(QString());
+}
+
+void TestFullDisk::shopOnTheDisk() {
+    App::SetProgramFile(path(QStringLiteral("kelvaro")));
+    App::ResetTerminated();
+    App::SetTerminateAction([] {});
+    QString error;
+    QVERIFY2(FirstContent::Create(path(QStringLiteral("qvnDemo.mdb")), &error), qPrintable(error));
 }
 
 void TestFullDisk::fill() {
@@ -176,11 +186,9 @@ void TestFullDisk::writersKeepTheOldFile() {
 }
 
 void TestFullDisk::loginOnAFullDiskSaysSoAndDoesNotLogIn() {
-    App::SetProgramFile(path(QStringLiteral("kelvaro")));
-    App::ResetTerminated();
-    App::SetTerminateAction([] {});
-    QString error;
-    QVERIFY2(FirstContent::Create(path(QStringLiteral("qvnDemo.mdb")), &error), qPrintable(error));
+    shopOnTheDisk();
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray settingsBefore = "[Judge]\nstr_kpy=王丽\n";
     {
         QFile f(path(QStringLiteral("kelvaro.ini")));
@@ -208,11 +216,9 @@ void TestFullDisk::loginOnAFullDiskSaysSoAndDoesNotLogIn() {
 }
 
 void TestFullDisk::saveOnAFullDiskSaysSoInChinese() {
-    App::SetProgramFile(path(QStringLiteral("kelvaro")));
-    App::ResetTerminated();
-    App::SetTerminateAction([] {});
-    QString error;
-    QVERIFY2(FirstContent::Create(path(QStringLiteral("qvnDemo.mdb")), &error), qPrintable(error));
+    shopOnTheDisk();
+    if (QTest::currentTestFailed())
+        return;
     TGlobal settings(path(QStringLiteral("kelvaro.ini")));
     TFormmain form(settings);
     TDemoDM dm;
@@ -244,11 +250,9 @@ void TestFullDisk::saveOnAFullDiskSaysSoInChinese() {
 }
 
 void TestFullDisk::startOnAFullDiskNamesTheDisk() {
-    App::SetProgramFile(path(QStringLiteral("kelvaro")));
-    App::ResetTerminated();
-    App::SetTerminateAction([] {});
-    QString error;
-    QVERIFY2(FirstContent::Create(path(QStringLiteral("qvnDemo.mdb")), &error), qPrintable(error));
+    shopOnTheDisk();
+    if (QTest::currentTestFailed())
+        return;
     {
         TDemoDM dm; // one start, as every day: the database keeps its log beside it from now on
         Database::Open(dm);

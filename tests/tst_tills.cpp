@@ -570,43 +570,24 @@ void TestTills::hostileArchivesBringOnlyRows() {
     Msg::QueueAnswer(Msg::Answer::Yes);
     f.form->SpeedButton36Click();
     const QList<Msg::Shown> shown = Msg::TakeShown();
-    QVERIFY(!shown.isEmpty());
-    QSqlQuery q(f.dm->democnn.Database());
-    if (!refusal.isEmpty()) {
-        QVERIFY2(shown.last().text.contains(QStringLiteral("不能恢复")) && shown.last().text.contains(refusal),
-                 qPrintable(shown.last().text));
-        if (refusal.contains(QStringLiteral("不是本系统")))
-            QVERIFY2(shown.last().text.contains(QStringLiteral("qvnDemo-20261201-180000.dump")),
-                     qPrintable(shown.last().text));
-        QVERIFY(q.exec(QStringLiteral("select khxm from app_djb")) && q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("现在的"));
-        QVERIFY(!q.next());
-        return;
-    }
-    QVERIFY2(shown.last().text.startsWith(QStringLiteral("数据恢复完毕")), qPrintable(shown.last().text));
-    // Nothing of the archive's own making reached the server.
-    QVERIFY(
-        q.exec(QStringLiteral("select (select count(*) from pg_trigger where tgrelid = 'app_djb'::regclass and not "
-                              "tgisinternal), (select count(*) from pg_proc where proname = 'evil'), "
-                              "to_regclass('public.evil') is null, (select count(*) from information_schema.columns "
-                              "where table_name = 'app_djb' and column_name = 'evil')")) &&
-        q.next());
-    QCOMPARE(q.value(0).toInt(), 0);
-    QCOMPARE(q.value(1).toInt(), 0);
-    QVERIFY(q.value(2).toBool());
-    QCOMPARE(q.value(3).toInt(), 0);
-    // One save, as at the counter: nothing restored is lost.
-    TEntryTab &entry = *f.form->TabSheet1;
-    QCOMPARE(entry.Text(5), QStringLiteral("0000000004"));
-    entry.SetText(1, QStringLiteral("老客户"));
-    entry.SetText(7, QStringLiteral("冰箱"));
-    QTest::mouseClick(entry.BitBtn5, Qt::LeftButton);
-    QVERIFY(Msg::TakeShown().isEmpty());
-    QVERIFY(q.exec(QStringLiteral("select djh from app_djb order by iid")));
-    QStringList numbers;
-    while (q.next())
-        numbers << q.value(0).toString();
-    QCOMPARE(numbers, QStringList({"0000000001", "0000000002", "0000000003", "0000000004"}));
+    // A foreign archive is named in its refusal.
+    if (refusal.contains(QStringLiteral("不是本系统")))
+        QVERIFY2(shown.value(0).text.contains(QStringLiteral("qvnDemo-20261201-180000.dump")),
+                 qPrintable(shown.value(0).text));
+    CheckRestoreOutcome(f, shown, refusal, [&f] {
+        // Nothing of the archive's own making reached the server.
+        QSqlQuery q(f.dm->democnn.Database());
+        QVERIFY(q.exec(QStringLiteral(
+                    "select (select count(*) from pg_trigger where tgrelid = 'app_djb'::regclass and not "
+                    "tgisinternal), (select count(*) from pg_proc where proname = 'evil'), "
+                    "to_regclass('public.evil') is null, (select count(*) from information_schema.columns "
+                    "where table_name = 'app_djb' and column_name = 'evil')")) &&
+                q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(q.value(1).toInt(), 0);
+        QVERIFY(q.value(2).toBool());
+        QCOMPARE(q.value(3).toInt(), 0);
+    });
 }
 
 void TestTills::unreachableServerSaysWhy_data() {
