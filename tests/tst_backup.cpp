@@ -428,9 +428,10 @@ void TestBackup::chooserShowsTheChosenFolderAndItsFiles() {
     // In view, its name starting inside the list (five levels deep in a narrow list).
     QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).topLeft()));
     // The file list: the database files only, no folders.
+    // (The list is filled as the folder is read: wait for what it settles on.)
     QListView *files = chooser.FileListBox1;
+    QTRY_COMPARE(files->model()->index(0, 0, files->rootIndex()).data().toString(), QStringLiteral("qvnDemo.mdb"));
     QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 1);
-    QCOMPARE(files->model()->index(0, 0, files->rootIndex()).data().toString(), QStringLiteral("qvnDemo.mdb"));
 }
 
 void TestBackup::generationsAreKept() {
