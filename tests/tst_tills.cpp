@@ -74,6 +74,10 @@ bool server(const char *action) {
 // One till: saves `count` new slips, each for a customer of its own.
 int runTill(const QString &folder, const QString &tag, int count) {
     App::SetProgramFile(folder + QStringLiteral("/kelvaro"));
+    // What is measured is the numbering, not the wait: on a loaded machine
+    // (a sanitizer build, other suites beside it) the other till's write
+    // may hold the file longer than the five seconds a counter waits.
+    SqliteDialect::SetBusyTimeoutMs(60000);
     Msg::SetScripted(true);
     Modal::SetScripted(true);
     TGlobal settings(TGlobal::PathForProgram(App::ProgramFile()));
