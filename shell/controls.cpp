@@ -65,6 +65,15 @@ TEdit::TEdit(const QString &name, QWidget *parent) : QLineEdit(parent) {
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event) {
+    const bool dropDown =
+        event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
+    if (m_lookup && dropDown) {
+        event->accept();
+        m_lookup->Place();
+        m_lookup->show();
+        m_lookup->click();
+        return;
+    }
     DeliverKeyPress(OnKeyPress, event, [this](QKeyEvent *e) { QLineEdit::keyPressEvent(e); });
 }
 
@@ -96,6 +105,7 @@ TLookupButton::TLookupButton(const QString &name, TEdit *field)
     setObjectName(name);
     setFocusPolicy(Qt::ClickFocus); // reached by the mouse, not by Tab
     setAutoDefault(false);
+    field->SetLookup(this);
     hide();
 }
 

@@ -11,12 +11,17 @@
 // or an error drops the key as well.
 using KeyPressHandler = std::function<void(QChar &key)>;
 
+class TLookupButton;
+
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
     TEdit(const QString &name, QWidget *parent);
 
     KeyPressHandler OnKeyPress;
+    // The field's ">>>" button, opened from the keyboard with F4 or
+    // Alt+Down, as desktop fields open their drop-downs.
+    void SetLookup(TLookupButton *button) { m_lookup = button; }
     std::function<void()> OnEnter; // focus gained
     std::function<void()> OnExit;  // focus lost
 
@@ -24,6 +29,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    TLookupButton *m_lookup = nullptr;
 };
 
 class TComboBox : public QComboBox {

@@ -2,13 +2,42 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
+#include <QToolButton>
 #include <QTranslator>
 
 namespace Look {
+namespace {
+
+// Enter on a button that has the focus presses it, in every window, as it
+// does on the desktop the operators come from (Qt presses only with Space,
+// outside dialogs). Radio buttons and check boxes keep Enter for the forms'
+// own Enter chains.
+class EnterPressesButtons : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        QAbstractButton *button = qobject_cast<QPushButton *>(watched);
+        if (!button)
+            button = qobject_cast<QToolButton *>(watched);
+        if (!button || !button->isEnabled() || !button->hasFocus())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
 
 void Apply(QApplication &app) {
     // The forms name the Song face by its Windows names; the closest face a
@@ -40,6 +69,9 @@ void Apply(QApplication &app) {
     // Every text of Qt's own dialogs and menus in Chinese too: the buttons
     // of the message boxes, the file, print and page dialogs, the edit menu
     // of the fields; and dates, weekdays and numbers the way China writes them.
+    static EnterPressesButtons enter;
+    app.installEventFilter(&enter);
+
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     static QTranslator qt;
     if (qt.isEmpty() && qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),

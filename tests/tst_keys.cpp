@@ -17,8 +17,8 @@
 #include <QCalendarWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -37,6 +37,10 @@ private slots:
     void firstDownArrowBringsTheFirstName();
     void datePickerKeys_data();
     void datePickerKeys();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void fieldsOpenTheirPickersFromTheKeyboard_data();
+    void fieldsOpenTheirPickersFromTheKeyboard();
     void standardButtonsAreChinese();
     void ctrlDeleteAnsweredOkDeletes();
 
@@ -88,10 +92,18 @@ void TestKeys::editingKeysInFields_data() {
     QTest::addColumn<QString>("keys");  // D Delete, A Ctrl+A, B Backspace at the end, other: typed
     QTest::addColumn<QString>("result");
     for (const QString &f : {QStringLiteral("Edit13"), QStringLiteral("Edit19")}) {
-        QTest::addRow("%s: Delete", qPrintable(f)) << f << "123" << "D" << "23";
-        QTest::addRow("%s: Ctrl+A then a digit", qPrintable(f)) << f << "123" << "A9" << "9";
-        QTest::addRow("%s: Backspace", qPrintable(f)) << f << "123" << "B" << "12";
-        QTest::addRow("%s: a letter is dropped", qPrintable(f)) << f << "123" << "x" << "123";
+        QTest::addRow("%s: Delete", qPrintable(f)) << f << "123"
+                                                   << "D"
+                                                   << "23";
+        QTest::addRow("%s: Ctrl+A then a digit", qPrintable(f)) << f << "123"
+                                                                << "A9"
+                                                                << "9";
+        QTest::addRow("%s: Backspace", qPrintable(f)) << f << "123"
+                                                      << "B"
+                                                      << "12";
+        QTest::addRow("%s: a letter is dropped", qPrintable(f)) << f << "123"
+                                                                << "x"
+                                                                << "123";
     }
     QTest::newRow("Edit1: Delete") << "Edit1"
                                    << "张三丰"
@@ -191,9 +203,9 @@ void TestKeys::datePickerKeys() {
     int closedWith = -1;
     Modal::SetScripted(false);
     WhenShown<TBrDateForm>(this, [&](TBrDateForm &d) {
-        QWidget *target = focus == QLatin1String("Calendar") ? d.Calendar->focusProxy() ? d.Calendar->focusProxy()
-                                                                                           : d.Calendar
-                                                             : d.findChild<QPushButton *>(focus);
+        QWidget *target = focus == QLatin1String("Calendar")
+                              ? d.Calendar->focusProxy() ? d.Calendar->focusProxy() : d.Calendar
+                              : d.findChild<QPushButton *>(focus);
         d.activateWindow();
         target->setFocus();
         QTest::keyClick(target, Qt::Key(key));
@@ -208,6 +220,76 @@ void TestKeys::datePickerKeys() {
     QCOMPARE(picker.Date(), date);
 }
 
+void TestKeys::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("保存整张单据") << "BitBtn5";
+    QTest::newRow("新增一张单据") << "BitBtn4";
+    QTest::newRow("单据查询") << "BitBtn15";
+    QTest::newRow("a dialog's 取消") << "backup BitBtn3";
+}
+
+void TestKeys::enterPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    TEntryTab &e = *m_f->form->TabSheet1;
+    e.SetText(1, QStringLiteral("张三"));
+    e.SetText(7, QStringLiteral("冰箱"));
+    QSqlQuery q(m_f->dm->democnn.Database());
+    QPushButton *target = nullptr;
+    if (button.startsWith(QLatin1String("backup "))) {
+        m_backup->show();
+        target = m_backup->findChild<QPushButton *>(button.mid(7));
+    } else if (button == QLatin1String("BitBtn15")) {
+        QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, pyzjh, drq, zje) values "
+                                      "('0000000001', '李四', 'ls', '2026-12-10 00:00:00', 10)")));
+        m_f->form->pg1->setCurrentWidget(m_f->form->TabSheet2);
+        m_f->form->TabSheet2->Edit37->setText(QStringLiteral("李"));
+        target = m_f->form->TabSheet2->findChild<QPushButton *>(button);
+    } else {
+        target = e.findChild<QPushButton *>(button);
+    }
+    QVERIFY(target);
+    target->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(target->window()));
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key_Return);
+    if (button == QLatin1String("BitBtn5")) {
+        QCOMPARE(e.Text(1), QString()); // saved, a new slip on screen
+        QVERIFY(q.exec(QStringLiteral("select count(*) from app_djb")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    } else if (button == QLatin1String("BitBtn4")) {
+        QCOMPARE(e.Text(1), QString()); // the slip given up for a new one
+    } else if (button == QLatin1String("BitBtn15")) {
+        QCOMPARE(m_f->form->TabSheet2->DBGrid1->model()->rowCount(), 1);
+    } else {
+        QVERIFY(!m_backup->isVisible());
+    }
+}
+
+void TestKeys::fieldsOpenTheirPickersFromTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+}
+
+void TestKeys::fieldsOpenTheirPickersFromTheKeyboard() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    TEntryTab &e = *m_f->form->TabSheet1;
+    Modal::SetScripted(false);
+    bool shown = false;
+    WhenShown<TBrDateForm>(this, [&shown](TBrDateForm &d) {
+        shown = true;
+        d.Calendar->setSelectedDate(QDate(2026, 12, 24));
+        QTest::keyClick(d.findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::Key_Return);
+    });
+    e.Edit(4)->setFocus();
+    QTest::keyClick(e.Edit(4), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(shown);
+    QCOMPARE(e.Text(4), QStringLiteral("2026-12-24"));
+}
+
 void TestKeys::standardButtonsAreChinese() {
     // Qt's own texts come in Chinese: a real message box's buttons.
     QString ok, cancel;
@@ -217,9 +299,9 @@ void TestKeys::standardButtonsAreChinese() {
         cancel = box.button(QMessageBox::Cancel)->text();
         box.button(QMessageBox::Cancel)->click();
     });
-    QCOMPARE(Msg::Box(QStringLiteral("询问"), QStringLiteral("Delete record?"), Msg::Icon::Question,
-                      Msg::Buttons::OkCancel),
-             Msg::Answer::Cancel);
+    QCOMPARE(
+        Msg::Box(QStringLiteral("询问"), QStringLiteral("Delete record?"), Msg::Icon::Question, Msg::Buttons::OkCancel),
+        Msg::Answer::Cancel);
     QCOMPARE(ok.remove(QLatin1Char('&')).left(2), QStringLiteral("确定"));
     QCOMPARE(cancel.remove(QLatin1Char('&')).left(2), QStringLiteral("取消"));
 
