@@ -375,7 +375,7 @@ void TEntryTab::EmptySlip() {
 
 void TEntryTab::NumberAndBiller() {
     SetText(5, NextSlipNumber());
-    ComboBox1->setEditText(m_settings.str_kpy);
+    ComboBox1->ShowName(m_settings.str_kpy);
 }
 
 void TEntryTab::ResetEntryForm() {
@@ -482,7 +482,7 @@ void TEntryTab::ResetAfterSave(const QString &saved) {
         // The slip is saved; a number query that fails now (a lock held by
         // another program) must not leave the form without a number.
         SetText(5, NumberAfter(saved));
-        ComboBox1->setEditText(m_settings.str_kpy);
+        ComboBox1->ShowName(m_settings.str_kpy);
     }
 }
 

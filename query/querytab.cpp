@@ -31,7 +31,7 @@ namespace {
 
 // The list's columns: field, title, width.
 QVector<TColumn> slipColumns() {
-    const QHash<QString, int> widths{{QStringLiteral("djh"), 70}, {QStringLiteral("khxm"), 75},
+    const QHash<QString, int> widths{{QStringLiteral("djh"), 70},  {QStringLiteral("khxm"), 75},
                                      {QStringLiteral("lxdh"), 78}, {QStringLiteral("khdz"), 161},
                                      {QStringLiteral("bz"), 105},  {QStringLiteral("sfzf"), 50}};
     QVector<TColumn> c;
@@ -288,8 +288,8 @@ void TQueryTab::BitBtn17Click() {
     for (int line = 1; line <= 6; ++line)
         e.SetText(24 + line, number(QStringLiteral("je%1").arg(line)));
     e.SetText(31, text("zje"));
-    e.ComboBox1->setEditText(text("kpy"));
-    e.ComboBox2->setEditText(text("xsy"));
+    e.ComboBox1->ShowName(text("kpy"));
+    e.ComboBox2->ShowName(text("xsy"));
     for (int i = 1; i <= 4; ++i)
         e.SetText(32 + i, q.FieldByName(QStringLiteral("xlh%1").arg(i)).AsString());
     // Saving it again updates this slip, on whichever till.

@@ -96,6 +96,11 @@ TComboBox::TComboBox(const QString &name, QWidget *parent) : QComboBox(parent) {
     setCompleter(nullptr);
 }
 
+void TComboBox::ShowName(const QString &text) {
+    setCurrentIndex(text.isEmpty() ? -1 : findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    setEditText(text);
+}
+
 void TComboBox::keyPressEvent(QKeyEvent *event) {
     DeliverKeyPress(OnKeyPress, event, [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
 }

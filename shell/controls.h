@@ -40,6 +40,9 @@ public:
     TComboBox(const QString &name, QWidget *parent);
 
     KeyPressHandler OnKeyPress;
+    // Shows a name as the box's text, its list standing on that name when
+    // the list has it, so Down and Up move on from there.
+    void ShowName(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

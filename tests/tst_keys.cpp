@@ -35,6 +35,8 @@ private slots:
     void editingKeysInFields();
     void firstDownArrowBringsTheFirstName_data();
     void firstDownArrowBringsTheFirstName();
+    void employeeBoxesMoveOnFromTheNameShown_data();
+    void employeeBoxesMoveOnFromTheNameShown();
     void datePickerKeys_data();
     void datePickerKeys();
     void enterPressesTheFocusedButton_data();
@@ -178,6 +180,53 @@ void TestKeys::firstDownArrowBringsTheFirstName() {
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
     QCOMPARE(combo->currentText(), first);
+}
+
+void TestKeys::employeeBoxesMoveOnFromTheNameShown_data() {
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+    // The billers are 管理员 and 王丽, the salespeople 张伟 and 李娜.
+    QTest::newRow("a new slip after 王丽, biller, Down") << "reset"
+                                                         << "ComboBox1" << int(Qt::Key_Down) << QStringLiteral("王丽");
+    QTest::newRow("a loaded slip of 张伟, salesperson, Down")
+        << "loaded slip"
+        << "ComboBox2" << int(Qt::Key_Down) << QStringLiteral("李娜");
+    QTest::newRow("a loaded slip of 王丽, biller, Up") << "loaded slip"
+                                                       << "ComboBox1" << int(Qt::Key_Up) << QStringLiteral("管理员");
+    QTest::newRow("a new slip after it, 张伟 carried over, Down")
+        << "new slip"
+        << "ComboBox2" << int(Qt::Key_Down) << QStringLiteral("李娜");
+}
+
+void TestKeys::employeeBoxesMoveOnFromTheNameShown() {
+    QFETCH(QString, after);
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+    TEntryTab &e = *m_f->form->TabSheet1;
+    if (after != QLatin1String("reset")) {
+        // 修改重打单据 brings back a slip of 王丽 and 张伟.
+        QSqlQuery q(m_f->dm->democnn.Database());
+        QVERIFY(
+            q.exec(QStringLiteral("insert into app_djb (djh, khxm, pyzjh, drq, zje, spmc1, kpy, xsy) values "
+                                  "('0000000001', '客户', 'kh', '2026-12-10 00:00:00', 10, '冰箱', '王丽', '张伟')")));
+        m_f->form->pg1->setCurrentWidget(m_f->form->TabSheet2);
+        QCOMPARE(m_f->form->TabSheet2->DBGrid1->model()->rowCount(), 1);
+        m_f->form->TabSheet2->BitBtn17Click();
+        QCOMPARE(e.ComboBox2->currentText(), QStringLiteral("张伟"));
+        if (after == QLatin1String("new slip"))
+            e.BitBtn4Click();
+    } else {
+        e.ComboBox1->setCurrentIndex(1); // 王丽 picked for the last slip
+        e.BitBtn4Click();                // a new slip: the default biller again
+        QCOMPARE(e.ComboBox1->currentText(), QStringLiteral("管理员"));
+    }
+    TComboBox *combo = box == QLatin1String("ComboBox1") ? e.ComboBox1 : e.ComboBox2;
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key(key));
+    QCOMPARE(combo->currentText(), shown);
 }
 
 void TestKeys::datePickerKeys_data() {
