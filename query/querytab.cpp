@@ -202,6 +202,12 @@ void TQueryTab::BitBtn15Click() {
     }
     list.SQL.Add(QStringLiteral(" order by iid"));
     list.Open();
+    RefreshSum();
+}
+
+void TQueryTab::RefreshSum() {
+    // The sum's statement keeps its conditions: run again, it follows the list.
+    TQuery &sum = DM().qsum;
     sum.Open();
     SumLabel->setText(NumText::FloatToStr(sum.FieldByName(QStringLiteral("expr1001")).AsFloat()));
     sum.Close();
@@ -234,6 +240,8 @@ void TQueryTab::DeleteSelectedRow() {
                  Msg::Buttons::OkCancel) != Msg::Answer::Ok)
         return;
     q.Delete();
+    // A sum that still counted the deleted slip would be plainly wrong.
+    RefreshSum();
 }
 
 void TQueryTab::BitBtn16Click() {

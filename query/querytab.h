@@ -39,6 +39,8 @@ public:
     // Ctrl+Delete in the list.
     void DeleteSelectedRow();
     QString SumText() const;
+    // The sum under the list, for the conditions of the last search.
+    void RefreshSum();
 
     TEdit *Edit37 = nullptr;
     TEdit *Edit38 = nullptr;

@@ -387,6 +387,8 @@ void TestKeys::ctrlDeleteAnsweredOkDeletes() {
     while (q.next())
         left << q.value(0).toString().right(1);
     QCOMPARE(left, QStringList({"1", "3"}));
+    // The sum under the list counts what the list still holds.
+    QCOMPARE(m_f->form->TabSheet2->SumText(), QStringLiteral("20"));
 }
 
 QTEST_MAIN(TestKeys)

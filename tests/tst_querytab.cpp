@@ -17,6 +17,7 @@
 #include "shell/modal.h"
 #include "shell/operator.h"
 #include "testsupport.h"
+#include "text/numtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -427,6 +428,8 @@ void TestQueryTab::ctrlDeleteRemovesTheRow() {
     QFETCH(bool, ok);
     m_f->dm->qdjcx.SetRecNo(0);
     const QString sum = tab().SumText();
+    const double deleted = m_f->dm->qdjcx.FieldByName(QStringLiteral("zje")).AsFloat();
+    QVERIFY(deleted != 0);
     Msg::QueueAnswer(ok ? Msg::Answer::Ok : Msg::Answer::Cancel);
     QTest::keyClick(tab().DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     const QList<Msg::Shown> shown = Msg::TakeShown();
@@ -434,7 +437,8 @@ void TestQueryTab::ctrlDeleteRemovesTheRow() {
     QCOMPARE(shown[0].text, QStringLiteral("Delete record?"));
     QCOMPARE(listed(), ok ? QStringList({"2", "3"}) : QStringList({"1", "2", "3"}));
     QCOMPARE(tab().DBGrid1->model()->rowCount(), ok ? 2 : 3);
-    QCOMPARE(tab().SumText(), sum); // not refreshed
+    // The sum under the list counts the slips the list still holds.
+    QCOMPARE(tab().SumText(), ok ? NumText::FloatToStr(NumText::StrToFloat(sum) - deleted) : sum);
 }
 
 void TestQueryTab::exportXls() {
