@@ -201,6 +201,18 @@ void TEntryTab::BuildControls() {
     Hint->move(16, totalY + 40 + 2 * 34 + 12);
     Hint->adjustSize();
 
+    // After a save, a short word on the hint's row that it worked; the next
+    // key pressed anywhere takes it away.
+    SavedNote = new QLabel(GroupBox3);
+    SavedNote->setObjectName(QStringLiteral("SavedNote"));
+    SavedNote->setFont(Look::Song(14, true));
+    QPalette green = SavedNote->palette();
+    green.setColor(QPalette::WindowText, QColor(0x1E, 0x7B, 0x34));
+    SavedNote->setPalette(green);
+    SavedNote->setGeometry(380, totalY + 40 + 2 * 34 + 10, 320, 24);
+    SavedNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SavedNote->hide();
+
     // The ">>>" buttons of the customer, the products and the date.
     BitBtn6 = new TLookupButton(QStringLiteral("BitBtn6"), Edit(1));
     AttachLookupButton(BitBtn6);
@@ -467,6 +479,36 @@ void TEntryTab::BitBtn5Click() {
 
     ResetAfterSave(saved);
     Edit(1)->setFocus();
+    ShowSavedNote(saved);
+}
+
+namespace {
+
+// Takes the note away at the next key press, wherever it goes.
+class NoteUntilNextKey : public QObject {
+public:
+    explicit NoteUntilNextKey(QLabel *note) : QObject(note), m_note(note) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress) {
+            m_note->hide();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QLabel *m_note;
+};
+
+} // namespace
+
+void TEntryTab::ShowSavedNote(const QString &number) {
+    for (QObject *old : SavedNote->children())
+        if (dynamic_cast<NoteUntilNextKey *>(old))
+            delete old;
+    SavedNote->setText(QStringLiteral("已保存 单号 %1").arg(number));
+    SavedNote->show();
+    new NoteUntilNextKey(SavedNote);
 }
 
 std::function<void()> &TEntryTab::AfterSlipWritten() {

@@ -46,6 +46,7 @@ public:
     void Edit31Change();  // the capitals of the total
     void BitBtn4Click();  // new slip
     void BitBtn5Click();  // save
+    void ShowSavedNote(const QString &number);
     // The four checks before a save or a print; a failed one stops.
     void CheckSlip();
     // A total whose capitals cannot be written (a thousand million yuan or
@@ -97,6 +98,7 @@ public:
     std::array<TLookupButton *, 6> ProductButtons{}; // BitBtn7 to BitBtn12
     TLookupButton *BitBtn14 = nullptr;
     QLabel *Hint = nullptr;
+    QLabel *SavedNote = nullptr; // "已保存 单号 …" after a save, until the next key
 
     // Where the right-hand button column stands (the exit button joins it).
     static QRect ButtonSlot(int index);

@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -434,6 +435,14 @@ void TestEntry::saveInsertsThenUpdatesTheSameRow() {
     QCOMPARE(edit(5)->text(), QStringLiteral("0000000002")); // reset with the next number
     QCOMPARE(edit(1)->text(), QString());
     QCOMPARE(focused(), edit(1));
+    // A word that it worked, asking for no key; the next key takes it away.
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(tab().SavedNote->isVisibleTo(&tab()));
+    QCOMPARE(tab().SavedNote->text(), QStringLiteral("已保存 单号 0000000001"));
+    QTest::keyClick(edit(1), Qt::Key_Z);
+    QVERIFY(!tab().SavedNote->isVisibleTo(&tab()));
+    QCOMPARE(edit(1)->text(), QStringLiteral("z")); // the key itself still typed
+    tab().SetText(1, QString());
 
     TQuery &q = m_f->dm->qcx;
     const auto reload = [&q] {
