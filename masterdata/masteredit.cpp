@@ -30,7 +30,13 @@ TMasterEditForm::TMasterEditForm(Kind kind, QWidget *parent) : QDialog(parent), 
         form->addRow(QStringLiteral("地址"), AddressEdit);
     } else {
         PriceEdit = new TEdit(QStringLiteral("PriceEdit"), this);
-        PriceEdit->OnKeyPress = [](QChar &key) { key = TEntryTab::NumericKeyFilter(key); };
+        // Digits and the point only; Enter still accepts the dialog.
+        PriceEdit->OnKeyPress = [this](QChar &key) {
+            if (key == QChar(13))
+                OkButton->click();
+            else
+                key = TEntryTab::NumericKeyFilter(key);
+        };
         form->addRow(QStringLiteral("单价"), PriceEdit);
     }
     InitialsEdit = new TEdit(QStringLiteral("InitialsEdit"), this);

@@ -85,6 +85,14 @@ void enterMovesTo(TEdit *from, QWidget *to) {
     };
 }
 
+// Enter in the last field of a group presses its 保存.
+void enterPresses(TEdit *from, QPushButton *button) {
+    from->OnKeyPress = [button](QChar &key) {
+        if (key == QChar(13))
+            button->click();
+    };
+}
+
 } // namespace
 
 TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
@@ -106,6 +114,7 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     DBGrid2 = grid("DBGrid2", GroupBox5, QRect(8, 112, 425, 161));
     enterMovesTo(Edit41, Edit42);
     enterMovesTo(Edit42, Edit43);
+    enterPresses(Edit43, BitBtn22);
 
     GroupBox6 = new QGroupBox(QStringLiteral("商品信息设置"), this);
     GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
@@ -120,6 +129,7 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     Edit51 = searchBox("Edit51", QStringLiteral("名称或拼音助记符"), GroupBox6, 52);
     DBGrid3 = grid("DBGrid3", GroupBox6, QRect(8, 84, 425, 170));
     enterMovesTo(Edit44, Edit45);
+    enterPresses(Edit45, BitBtn24);
 
     GroupBox7 = new QGroupBox(QStringLiteral("员工表/操作员表(员工信息添加后退出软件再进入生效)"), this);
     GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
@@ -149,6 +159,14 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     Edit52->setPlaceholderText(QStringLiteral("姓名或编号"));
     Edit52->setClearButtonEnabled(true);
     DBGrid4 = grid("DBGrid4", GroupBox7, QRect(8, 228, 310, 156));
+    enterMovesTo(Edit46, Edit47);
+    enterMovesTo(Edit47, ComboBox3);
+    ComboBox3->OnKeyPress = [this](QChar &key) {
+        if (key == QChar(13))
+            Edit48->setFocus(Qt::TabFocusReason);
+    };
+    enterMovesTo(Edit48, Edit49);
+    enterPresses(Edit49, SpeedButton17);
 
     const auto on = [this](QPushButton *b, void (TMasterTab::*handler)()) {
         connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
@@ -170,9 +188,9 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     on(SpeedButton18, &TMasterTab::SpeedButton18Click);
     on(SpeedButton25, &TMasterTab::SpeedButton25Click);
 
-    const QList<QWidget *> order{Edit41, Edit42,  Edit43,  BitBtn22, BitBtn23, BitBtn28, Edit50,  DBGrid2, Edit44,
-                                 Edit45, BitBtn24, BitBtn25, BitBtn29, Edit51,   DBGrid3,  Edit46,  Edit47,  ComboBox3,
-                                 Edit48, Edit49,  Edit52,  DBGrid4};
+    const QList<QWidget *> order{Edit41, Edit42,    Edit43,   BitBtn22, BitBtn23, BitBtn28, Edit50,  DBGrid2,
+                                 Edit44, Edit45,    BitBtn24, BitBtn25, BitBtn29, Edit51,   DBGrid3, Edit46,
+                                 Edit47, ComboBox3, Edit48,   Edit49,   Edit52,   DBGrid4};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -249,7 +267,8 @@ void TMasterTab::SearchProducts() {
 }
 
 void TMasterTab::SearchEmployees() {
-    Search(DM().qzg, kEmployees, QStringLiteral("select * from zgxxb where zgxm like :zgxm or py like :py order by iid "),
+    Search(DM().qzg, kEmployees,
+           QStringLiteral("select * from zgxxb where zgxm like :zgxm or py like :py order by iid "),
            {QStringLiteral("zgxm"), QStringLiteral("py")}, Edit52->text());
 }
 
@@ -386,7 +405,8 @@ void TMasterTab::BitBtn23Click() {
 }
 
 void TMasterTab::BitBtn25Click() {
-    DeleteCurrent(DM().qsp, QStringLiteral("app_spxxb"), QStringLiteral("商品名称"), QStringLiteral("spmc"), [this] { SearchProducts(); });
+    DeleteCurrent(DM().qsp, QStringLiteral("app_spxxb"), QStringLiteral("商品名称"), QStringLiteral("spmc"),
+                  [this] { SearchProducts(); });
 }
 
 void TMasterTab::SpeedButton17Click() {

@@ -68,6 +68,12 @@ TQueryTab::TQueryTab(TEntryTab &entry, QWidget *parent) : QWidget(parent), m_ent
     Edit40 = edit("Edit40", 242, 57, 120);
     BitBtn19 = new TLookupButton(QStringLiteral("BitBtn19"), Edit39);
     BitBtn20 = new TLookupButton(QStringLiteral("BitBtn20"), Edit40);
+    // Enter in a criterion searches, as 查询 does.
+    for (TEdit *e : {Edit37, Edit38, Edit39, Edit40})
+        e->OnKeyPress = [this](QChar &key) {
+            if (key == QChar(13))
+                BitBtn15->click();
+        };
     AttachLookupButton(BitBtn19);
     AttachLookupButton(BitBtn20);
     connect(BitBtn19, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn19Click(); }); });

@@ -102,6 +102,11 @@ void TComboBox::ShowName(const QString &text) {
 }
 
 void TComboBox::keyPressEvent(QKeyEvent *event) {
+    // Down and Up move on from the name the box shows, typed or set, not
+    // from the row picked last.
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier &&
+        (currentIndex() < 0 || itemText(currentIndex()) != currentText()))
+        ShowName(currentText());
     DeliverKeyPress(OnKeyPress, event, [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
 }
 

@@ -43,6 +43,19 @@ TFormmmxg::TFormmmxg(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Customi
     BitBtn2->setGeometry(120, 128, 75, 25);
     for (QPushButton *b : {BitBtn1, BitBtn2})
         b->setAutoDefault(false);
+    // Enter walks the three fields and, in the last, presses 确定; Esc is 返回.
+    Edit1->OnKeyPress = [this](QChar &key) {
+        if (key == QChar(13))
+            Edit2->setFocus(Qt::TabFocusReason);
+    };
+    Edit2->OnKeyPress = [this](QChar &key) {
+        if (key == QChar(13))
+            Edit3->setFocus(Qt::TabFocusReason);
+    };
+    Edit3->OnKeyPress = [this](QChar &key) {
+        if (key == QChar(13))
+            BitBtn1->click();
+    };
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn2Click(); }); });
 }

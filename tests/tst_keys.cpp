@@ -3,11 +3,14 @@
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "entry/pickdate.h"
+#include "masterdata/masteredit.h"
+#include "masterdata/mastertab.h"
 #include "query/querytab.h"
 #include "shell/clock.h"
 #include "shell/controls.h"
 #include "shell/formdl.h"
 #include "shell/formmain.h"
+#include "shell/formmmxg.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
@@ -43,6 +46,8 @@ private slots:
     void enterPressesTheFocusedButton();
     void fieldsOpenTheirPickersFromTheKeyboard_data();
     void fieldsOpenTheirPickersFromTheKeyboard();
+    void enterAcceptsWhereTheFieldsEnd_data();
+    void enterAcceptsWhereTheFieldsEnd();
     void standardButtonsAreChinese();
     void ctrlDeleteAnsweredOkDeletes();
 
@@ -337,6 +342,79 @@ void TestKeys::fieldsOpenTheirPickersFromTheKeyboard() {
     QTest::keyClick(e.Edit(4), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(shown);
     QCOMPARE(e.Text(4), QStringLiteral("2026-12-24"));
+}
+
+void TestKeys::enterAcceptsWhereTheFieldsEnd_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("修改商品信息, in the price") << "product";
+    QTest::newRow("修改商品信息, Esc") << "product Esc";
+    QTest::newRow("密码修改, through its fields") << "password";
+    QTest::newRow("the employee fields") << "employee";
+    QTest::newRow("the query's name") << "query";
+}
+
+void TestKeys::enterAcceptsWhereTheFieldsEnd() {
+    QFETCH(QString, where);
+    const auto enter = [](QWidget *w) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+    };
+    if (where.startsWith(QLatin1String("product"))) {
+        TMasterEditForm form(TMasterEditForm::Kind::Product, m_f->form.get());
+        form.Load(QStringLiteral("台灯"), QStringLiteral("td"), QStringLiteral("35"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.PriceEdit->setFocus();
+        QTest::keyClicks(form.PriceEdit, QStringLiteral("9"));
+        QTest::keyClick(form.PriceEdit, where.endsWith(QLatin1String("Esc")) ? Qt::Key_Escape : Qt::Key_Return);
+        QCOMPARE(form.result(), where.endsWith(QLatin1String("Esc")) ? int(QDialog::Rejected) : int(QDialog::Accepted));
+        QVERIFY(!form.isVisible());
+        return;
+    }
+    if (where == QLatin1String("password")) {
+        TFormmmxg &form = *m_f->mmxg;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        enter(form.Edit1);
+        QTRY_VERIFY(form.Edit2->hasFocus());
+        enter(form.Edit2);
+        QTRY_VERIFY(form.Edit3->hasFocus());
+        enter(form.Edit3); // 确定 pressed: the fields are empty, and it says so
+        const QList<Msg::Shown> shown = Msg::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("密码录入不全！"));
+        form.hide();
+        return;
+    }
+    QSqlQuery q(m_f->dm->democnn.Database());
+    if (where == QLatin1String("employee")) {
+        TMasterTab &t = *m_f->form->TabSheet3;
+        m_f->form->pg1->setCurrentWidget(&t);
+        t.Edit46->setText(QStringLiteral("赵六"));
+        t.Edit47->setText(QStringLiteral("009"));
+        enter(t.Edit46);
+        QTRY_VERIFY(t.Edit47->hasFocus());
+        enter(t.Edit47);
+        QTRY_VERIFY(t.ComboBox3->hasFocus());
+        t.ComboBox3->setCurrentIndex(0);
+        enter(t.ComboBox3);
+        QTRY_VERIFY(t.Edit48->hasFocus());
+        t.Edit48->setText(QStringLiteral("9"));
+        enter(t.Edit48);
+        t.Edit49->setText(QStringLiteral("9"));
+        enter(t.Edit49); // 保存
+        QVERIFY(q.exec(QStringLiteral("select count(*) from zgxxb where py = '009'")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        return;
+    }
+    QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, pyzjh, drq, zje) values "
+                                  "('0000000001', '李四', 'ls', '2026-12-10 00:00:00', 10), "
+                                  "('0000000002', '王五', 'ww', '2026-12-10 00:00:00', 20)")));
+    m_f->form->pg1->setCurrentWidget(m_f->form->TabSheet2);
+    QCOMPARE(m_f->form->TabSheet2->DBGrid1->model()->rowCount(), 2);
+    m_f->form->TabSheet2->Edit37->setText(QStringLiteral("王"));
+    enter(m_f->form->TabSheet2->Edit37);
+    QCOMPARE(m_f->form->TabSheet2->DBGrid1->model()->rowCount(), 1);
 }
 
 void TestKeys::standardButtonsAreChinese() {
