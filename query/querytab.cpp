@@ -1,6 +1,7 @@
 #include "query/querytab.h"
 
 #include "data/captions.h"
+#include "data/connection.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
@@ -15,6 +16,7 @@
 #include "shell/modal.h"
 #include "shell/operator.h"
 #include "text/datetext.h"
+#include "text/hzspell.h"
 #include "text/numtext.h"
 
 #include <QGroupBox>
@@ -159,21 +161,59 @@ QString TQueryTab::SumText() const {
 }
 
 void TQueryTab::BitBtn15Click() {
+    const QString typed = Edit37->text();
+    const QString name = typed + QLatin1Char('%');
+    Search(QStringLiteral("(khxm like :khxm or pyzjh like :pyzjh )"), [&name](TQuery &q) {
+        q.ParamByName(QStringLiteral("khxm")).setValue(name);
+        q.ParamByName(QStringLiteral("pyzjh")).setValue(name);
+    });
+    // Nothing by the stored initials: the names whose initials by any
+    // reading begin with what was typed, as the entry tab's look-ups find them.
+    if (!DM().qdjcx.IsEmpty() || !IsInitialsText(typed))
+        return;
+    TQuery &list = DM().qdjcx;
+    const QString condition =
+        list.Connection().Dialect().InitialsMatchCondition(QStringLiteral(":typed"), QStringLiteral("khxm"));
+    if (!condition.isEmpty()) {
+        Search(condition, [&typed](TQuery &q) { q.ParamByName(QStringLiteral("typed")).setValue(typed); });
+        return;
+    }
+    // The engine cannot match: the customers' names on the slips, matched here.
+    TQuery &names = DM().qcx;
+    names.Close();
+    names.SQL.Clear();
+    names.SQL.Add(QStringLiteral("select distinct khxm from app_djb"));
+    names.Open();
+    QStringList matching;
+    for (names.First(); !names.Eof(); names.Next()) {
+        const QString n = names.FieldByName(QStringLiteral("khxm")).AsString();
+        if (InitialsMatchAnyReading(typed, n))
+            matching << n;
+    }
+    names.Close();
+    if (matching.isEmpty())
+        return;
+    QStringList params;
+    for (qsizetype i = 0; i < matching.size(); ++i)
+        params << QStringLiteral(":n%1").arg(i);
+    Search(QStringLiteral("khxm in (%1)").arg(params.join(QLatin1Char(','))), [&matching](TQuery &q) {
+        for (qsizetype i = 0; i < matching.size(); ++i)
+            q.ParamByName(QStringLiteral("n%1").arg(i)).setValue(matching[i]);
+    });
+}
+
+void TQueryTab::Search(const QString &nameCondition, const std::function<void(TQuery &)> &bindName) {
     TDemoDM &dm = DM();
     TQuery &sum = dm.qsum;
     TQuery &list = dm.qdjcx;
-    const QString name = Edit37->text() + QLatin1Char('%');
     sum.Close();
     sum.SQL.Clear();
-    sum.SQL.Add(
-        QStringLiteral("select sum(zje) as expr1001 from app_djb where (khxm like :khxm or pyzjh like :pyzjh )"));
-    sum.ParamByName(QStringLiteral("khxm")).setValue(name);
-    sum.ParamByName(QStringLiteral("pyzjh")).setValue(name);
+    sum.SQL.Add(QStringLiteral("select sum(zje) as expr1001 from app_djb where %1").arg(nameCondition));
+    bindName(sum);
     list.Close();
     list.SQL.Clear();
-    list.SQL.Add(QStringLiteral("select * from app_djb where (khxm like :khxm or pyzjh like :pyzjh )"));
-    list.ParamByName(QStringLiteral("khxm")).setValue(name);
-    list.ParamByName(QStringLiteral("pyzjh")).setValue(name);
+    list.SQL.Add(QStringLiteral("select * from app_djb where %1").arg(nameCondition));
+    bindName(list);
     if (!Edit38->text().isEmpty()) {
         list.SQL.Add(QStringLiteral(" and djh= :djh "));
         list.ParamByName(QStringLiteral("djh")).setValue(Edit38->text());

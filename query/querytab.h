@@ -10,6 +10,7 @@ class QRadioButton;
 class QStatusBar;
 class TDBGrid;
 class TDemoDM;
+class TQuery;
 class TEdit;
 class TEntryTab;
 class TLookupButton;
@@ -65,6 +66,9 @@ protected:
 
 private:
     void PickDate(TEdit *field, TLookupButton *button, TEdit *next);
+    // The list and its sum for a condition on the name, with the other
+    // criteria as they are filled in; `bindName` sets the condition's values.
+    void Search(const QString &nameCondition, const std::function<void(TQuery &)> &bindName);
     TEntryTab &m_entry;
     TDemoDM *m_dm = nullptr;
 };

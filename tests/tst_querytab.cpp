@@ -94,6 +94,8 @@ private slots:
 
     void search_data();
     void search();
+    void otherReadingsWhenTheInitialsFindNothing_data();
+    void otherReadingsWhenTheInitialsFindNothing();
     void badDateEmptiesTheList();
     void slipWithATimeIsListedOnItsDay();
     void enteringTheTabShowsTheLast30Days();
@@ -242,6 +244,39 @@ void TestQueryTab::search_data() {
                                    << ""
                                    << ""
                                    << "rb1" << QStringList{"3"} << "300.5";
+}
+
+void TestQueryTab::otherReadingsWhenTheInitialsFindNothing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QStringList>("slips");
+    QTest::addColumn<QString>("sum");
+    // Slip 5 is 曾志伟's, stored with the initials czw; 曾 also reads zeng.
+    QTest::newRow("the stored initials") << "czw"
+                                         << "rb3" << QStringList{"5"} << "70";
+    QTest::newRow("another reading") << "zzw"
+                                     << "rb3" << QStringList{"5"} << "70";
+    QTest::newRow("its beginning, in capitals") << "ZZ"
+                                                << "rb3" << QStringList{"5"} << "70";
+    QTest::newRow("another reading, paid otherwise") << "zzw"
+                                                     << "rb2" << QStringList{} << "0";
+    QTest::newRow("found by the stored initials: no second try") << "z"
+                                                                 << "rb3" << QStringList{"1", "3"} << "400.5";
+    QTest::newRow("no reading at all") << "xyz"
+                                       << "rb3" << QStringList{} << "0";
+}
+
+void TestQueryTab::otherReadingsWhenTheInitialsFindNothing() {
+    QFETCH(QString, typed);
+    QFETCH(QString, payment);
+    QFETCH(QStringList, slips);
+    QFETCH(QString, sum);
+    addSlip(QStringLiteral("0000000005"), QStringLiteral("曾志伟"), "czw", "2026-12-08", QStringLiteral("刷卡"), 70);
+    tab().Edit37->setText(typed);
+    tab().findChild<QRadioButton *>(payment)->setChecked(true);
+    QTest::mouseClick(tab().BitBtn15, Qt::LeftButton);
+    QCOMPARE(listed(), slips);
+    QCOMPARE(tab().SumText(), sum);
 }
 
 void TestQueryTab::search() {
