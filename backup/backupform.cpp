@@ -34,6 +34,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <unistd.h>
@@ -475,7 +476,7 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
     DirectoryListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The folder list fills as the folders are read: the chosen one is
     // brought into view once its part of the tree is there.
-    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] { ShowCurrentFolder(); });
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] { ShowCurrentFolderSoon(); });
     m_files = new QFileSystemModel(this);
     // Files only: the folders are the list on the left.
     m_files->setFilter(QDir::Files | QDir::NoDotAndDotDot);
@@ -507,7 +508,15 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn2Click(); }); });
 
-    const QString start = QFileInfo(target->text()).isDir() ? target->text() : QDir::homePath();
+    // The folder in the field, a bare name counted from the program's folder
+    // as the backup counts it; one still to be made shows where it will be.
+    const QString typed = target->text();
+    QString start = typed.isEmpty()               ? App::ProgramDir()
+                    : QDir::isAbsolutePath(typed) ? typed
+                                                  : QDir(App::ProgramDir()).filePath(typed);
+    start = QDir::cleanPath(start);
+    while (!QFileInfo(start).isDir() && start != QDir::rootPath())
+        start = QFileInfo(start).absolutePath();
     const QString home = QStorageInfo(QDir::homePath()).rootPath();
     m_changing = true;
     DriveComboBox1->setCurrentText(QStorageInfo(start).rootPath());
@@ -528,19 +537,33 @@ void Tqdljfm::SetFolder(const QString &folder) {
     if (index.isValid()) {
         DirectoryListBox1->setCurrentIndex(index);
         ShowCurrentFolder();
+        ShowCurrentFolderSoon();
     }
     FileListBox1->setRootIndex(m_files->setRootPath(folder));
     QDir::setCurrent(folder);
+}
+
+void Tqdljfm::ShowCurrentFolderSoon() {
+    // Once the list has laid out what was just read (its column widens to
+    // the names), not before: a place worked out earlier would be stale.
+    QTimer::singleShot(0, this, [this] { ShowCurrentFolder(); });
 }
 
 void Tqdljfm::ShowCurrentFolder() {
     const QModelIndex current = DirectoryListBox1->currentIndex();
     if (!current.isValid())
         return;
+    DirectoryListBox1->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
     DirectoryListBox1->scrollTo(current, QAbstractItemView::PositionAtCenter);
     // Sideways, the folder's name starts at the left edge, not its end.
     QScrollBar *across = DirectoryListBox1->horizontalScrollBar();
-    across->setValue(std::max(0, across->value() + DirectoryListBox1->visualRect(current).left() - 4));
+    across->setValue(
+        std::clamp(across->value() + DirectoryListBox1->visualRect(current).left() - 4, 0, across->maximum()));
+}
+
+void Tqdljfm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    ShowCurrentFolderSoon();
 }
 
 QString Tqdljfm::CurrentFolder() const {

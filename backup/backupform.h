@@ -104,10 +104,14 @@ public:
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn2 = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void ShowDrive(const QString &root);
     // The chosen folder in view, its name from its start.
     void ShowCurrentFolder();
+    void ShowCurrentFolderSoon();
     void BackHome(const QString &message);
     TEdit *m_target;
     QFileSystemModel *m_dirs = nullptr;

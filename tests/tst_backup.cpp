@@ -54,6 +54,8 @@ private slots:
     void restoreRefusesOtherFiles();
     void chooserWritesTheFolder();
     void chooserShowsTheChosenFolderAndItsFiles();
+    void chooserOpensOnTheFolderTyped_data();
+    void chooserOpensOnTheFolderTyped();
     void generationsAreKept();
     void backupHasEveryCommittedSlip();
     void bareFolderNameCountsFromTheProgram();
@@ -432,6 +434,46 @@ void TestBackup::chooserShowsTheChosenFolderAndItsFiles() {
     QListView *files = chooser.FileListBox1;
     QTRY_COMPARE(files->model()->index(0, 0, files->rootIndex()).data().toString(), QStringLiteral("qvnDemo.mdb"));
     QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 1);
+}
+
+void TestBackup::chooserOpensOnTheFolderTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // below the program's folder
+    QTest::newRow("the default folder") << "<default>"
+                                        << "backup";
+    QTest::newRow("a bare name") << "daily"
+                                 << "daily";
+    QTest::newRow("a bare name, still to be made") << "weekly"
+                                                   << "";
+    QTest::newRow("an absolute path") << "<absolute>"
+                                      << "店里/每日";
+}
+
+void TestBackup::chooserOpensOnTheFolderTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QVERIFY(QDir().mkpath(m_folder->Path(QStringLiteral("backup"))));
+    QVERIFY(QDir().mkpath(m_folder->Path(QStringLiteral("daily"))));
+    QVERIFY(QDir().mkpath(m_folder->Path(QStringLiteral("店里/每日"))));
+    if (typed == QLatin1String("<absolute>"))
+        typed = m_folder->Path(QStringLiteral("店里/每日"));
+    if (typed != QLatin1String("<default>")) {
+        QTest::mouseClick(m_form->RadioButton2, Qt::LeftButton);
+        m_form->Edit1->setText(typed);
+    }
+    // Wherever an earlier choice left the process's working folder.
+    QDir::setCurrent(QDir::tempPath());
+    Tqdljfm chooser(m_form->Edit1, m_form.get());
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    const QString want = QDir::cleanPath(m_folder->Path(shown));
+    QCOMPARE(chooser.CurrentFolder(), want);
+    QTreeView *tree = chooser.DirectoryListBox1;
+    QVERIFY(tree->selectionModel()->isSelected(tree->currentIndex()));
+    // In view both ways: its name starts inside the list, not off to a side.
+    QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).topLeft()));
+    QTest::qWait(200); // the list settles as its folders are read
+    QVERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).topLeft()));
 }
 
 void TestBackup::generationsAreKept() {
