@@ -474,9 +474,13 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
     DirectoryListBox1->header()->setStretchLastSection(false);
     DirectoryListBox1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     DirectoryListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    DirectoryListBox1->installEventFilter(this);
+    DirectoryListBox1->viewport()->installEventFilter(this);
     // The folder list fills as the folders are read: the chosen one is
     // brought into view once its part of the tree is there.
     connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] { ShowCurrentFolderSoon(); });
+    connect(m_dirs, &QFileSystemModel::rowsInserted, this, [this] { ShowCurrentFolderSoon(); });
+    connect(m_dirs, &QFileSystemModel::layoutChanged, this, [this] { ShowCurrentFolderSoon(); });
     m_files = new QFileSystemModel(this);
     // Files only: the folders are the list on the left.
     m_files->setFilter(QDir::Files | QDir::NoDotAndDotDot);
@@ -545,8 +549,23 @@ void Tqdljfm::SetFolder(const QString &folder) {
 
 void Tqdljfm::ShowCurrentFolderSoon() {
     // Once the list has laid out what was just read (its column widens to
-    // the names), not before: a place worked out earlier would be stale.
-    QTimer::singleShot(0, this, [this] { ShowCurrentFolder(); });
+    // the names, folders arrive above it), not before: a place worked out
+    // earlier would be stale. Not any more once the operator moves about.
+    if (m_operatorMoved)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_operatorMoved)
+            ShowCurrentFolder();
+    });
+}
+
+bool Tqdljfm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == DirectoryListBox1->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel))
+        m_operatorMoved = true;
+    if (watched == DirectoryListBox1 && event->type() == QEvent::KeyPress)
+        m_operatorMoved = true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tqdljfm::ShowCurrentFolder() {

@@ -106,6 +106,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ShowDrive(const QString &root);
@@ -117,4 +118,5 @@ private:
     QFileSystemModel *m_dirs = nullptr;
     QFileSystemModel *m_files = nullptr;
     bool m_changing = false;
+    bool m_operatorMoved = false; // the operator scrolled or clicked: the list stays where they put it
 };

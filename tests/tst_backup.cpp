@@ -472,8 +472,9 @@ void TestBackup::chooserOpensOnTheFolderTyped() {
     QVERIFY(tree->selectionModel()->isSelected(tree->currentIndex()));
     // In view both ways: its name starts inside the list, not off to a side.
     QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).topLeft()));
-    QTest::qWait(200); // the list settles as its folders are read
-    QVERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).topLeft()));
+    // And still there once the list has settled, its folders read and sorted.
+    QTest::qWait(200);
+    QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).topLeft()));
 }
 
 void TestBackup::generationsAreKept() {
