@@ -3,6 +3,7 @@
 // can be printed on it. Changing a printer needs the rights of a printer
 // administrator: run it with sudo.
 #include "printing/ppdpaper.h"
+#include "shell/atomicfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -77,7 +78,7 @@ int main(int argc, char **argv) {
     const QString file = work.filePath(QStringLiteral("printer.ppd"));
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(added.ppd) != added.ppd.size() || !out.flush())
-        return fail(QStringLiteral("Unable to write to %1").arg(file));
+        return fail(AtomicFile::CannotWriteText(file));
     out.close();
     QProcess lpadmin;
     lpadmin.setProcessChannelMode(QProcess::MergedChannels);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -38,6 +39,33 @@ struct QuietWalk {
     }
     TQuery &query;
     int row;
+};
+
+int progressDelay = 500;
+
+// The progress of a long export, with 取消. It appears only when the
+// export has run a while; until then the hourglass says enough.
+class Progress {
+public:
+    Progress(QWidget *parent, int rows)
+        : m_dialog(QStringLiteral("正在导出 %1 行…").arg(rows), QStringLiteral("取消"), 0, std::max(rows, 1), parent) {
+        m_dialog.setWindowTitle(QStringLiteral("导出Excel"));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(progressDelay);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+    // False once the operator has asked to stop. Looked at every few
+    // hundred rows so the export keeps the writer's speed.
+    bool Step(int row) {
+        if (row % 256 != 0)
+            return true;
+        m_dialog.setValue(row);
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
 };
 
 const QString kWorkPrefix = QStringLiteral(".kelvaro-export-");
@@ -73,6 +101,7 @@ struct XlsxWriter::Impl {
     lxw_format *title = nullptr;
     lxw_format *money = nullptr;
     QVector<ColumnKind> kinds;
+    ColumnWidths widths;
     int rows = 0;
 };
 
@@ -87,7 +116,7 @@ XlsxWriter::XlsxWriter(const QString &fileName, const QString &scratch) : d(new 
     d->book = workbook_new_opt(path.constData(), &options);
     if (!d->book) {
         delete d;
-        throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw Exception(AtomicFile::CannotWriteText(fileName));
     }
     d->sheet = workbook_add_worksheet(d->book, nullptr);
     d->text = workbook_add_format(d->book);
@@ -107,9 +136,9 @@ XlsxWriter::~XlsxWriter() {
 void XlsxWriter::SetColumns(const QStringList &titles, const QVector<ColumnKind> &kinds) {
     d->kinds = kinds;
     d->kinds.resize(titles.size(), ColumnKind::Text);
+    d->widths.Start(titles, d->kinds);
     for (int c = 0; c < titles.size(); ++c) {
         const auto col = static_cast<lxw_col_t>(c);
-        worksheet_set_column(d->sheet, col, col, ColumnWidth(titles[c], d->kinds[c]), nullptr);
         const QByteArray utf8 = titles[c].toUtf8();
         const lxw_error e = worksheet_write_string(d->sheet, 0, col, utf8.constData(), d->title);
         if (e != LXW_NO_ERROR)
@@ -126,6 +155,7 @@ bool XlsxWriter::AddRow(const QStringList &cells) {
         const auto col = static_cast<lxw_col_t>(c);
         const ColumnKind kind = c < d->kinds.size() ? d->kinds[c] : ColumnKind::Text;
         lxw_format *numberFormat = kind == ColumnKind::Money ? d->money : nullptr;
+        d->widths.Note(c, cells[c]);
         lxw_error e = LXW_NO_ERROR;
         bool isNumber = false;
         const double value = kind == ColumnKind::Text || cells[c].isEmpty() ? 0 : cells[c].toDouble(&isNumber);
@@ -145,15 +175,21 @@ bool XlsxWriter::AddRow(const QStringList &cells) {
 }
 
 void XlsxWriter::Save() {
+    // The widths are known once every row is in; the sheet's column list is
+    // written ahead of the rows when the book is closed.
+    for (int c = 0; c < d->widths.Count(); ++c) {
+        const auto col = static_cast<lxw_col_t>(c);
+        worksheet_set_column(d->sheet, col, col, d->widths.Width(c), nullptr);
+    }
     const lxw_error e = workbook_close(d->book);
     d->book = nullptr;
     if (e != LXW_NO_ERROR)
-        throw Exception(QStringLiteral("Unable to write to %1").arg(d->fileName));
+        throw Exception(AtomicFile::CannotWriteText(d->fileName));
 }
 
 // The .xlsx is made in a work folder of our own inside the target folder
 // (nobody else can plant a link there), synced, and renamed over the target.
-void WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
+bool WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
                const std::function<bool(XlsxWriter &)> &rows) {
     // A read-only workbook stays as it is; the rename below would not ask.
     if (AtomicFile::IsWriteProtected(file))
@@ -162,22 +198,28 @@ void WriteXlsx(const QString &file, const QStringList &titles, const QVector<Col
     removeLeftovers(folder);
     QTemporaryDir work(QDir(folder).filePath(kWorkPrefix + QStringLiteral("XXXXXX")));
     if (!work.isValid())
-        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+        throw Exception(AtomicFile::CannotWriteText(file));
     const QString temp = work.filePath(QStringLiteral("book.xlsx"));
     try {
         XlsxWriter writer(temp, work.path());
         writer.SetColumns(titles, kinds);
-        rows(writer);
+        if (!rows(writer))
+            return false; // the work folder goes with everything in it
         writer.Save();
     } catch (const Exception &) {
-        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+        throw Exception(AtomicFile::CannotWriteText(file));
     }
     QFile made(temp);
     if (!made.open(QIODevice::ReadWrite) || ::fsync(made.handle()) != 0)
-        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+        throw Exception(AtomicFile::CannotWriteText(file));
     made.close();
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0)
-        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+        throw Exception(AtomicFile::CannotWriteText(file));
+    return true;
+}
+
+void SetProgressDelay(int ms) {
+    progressDelay = ms;
 }
 
 } // namespace Export
@@ -236,30 +278,58 @@ void ExportGridToExcel(TDBGrid *grid) {
             cells << q.Text(q.RecNo(), f);
         return cells;
     };
+    int written = 0;
+    bool whole = true;
     try {
         const Export::WaitCursor wait;
         const Export::QuietWalk walk(q);
+        Export::Progress progress(grid->window(), records);
+        // Every record, until the sheet is full or the operator stops it.
+        const auto walkRows = [&](const std::function<bool(const QStringList &)> &add) {
+            for (q.First(); !q.Eof(); q.Next()) {
+                if (!progress.Step(written))
+                    return false;
+                if (!add(rowOf()))
+                    break;
+                ++written;
+            }
+            return true;
+        };
         if (xlsx) {
-            Export::WriteXlsx(file, titles, kinds, [&](Export::XlsxWriter &writer) {
-                for (q.First(); !q.Eof(); q.Next())
-                    if (!writer.AddRow(rowOf()))
-                        break;
-                return true;
+            whole = Export::WriteXlsx(file, titles, kinds, [&](Export::XlsxWriter &writer) {
+                return walkRows([&writer](const QStringList &cells) { return writer.AddRow(cells); });
             });
         } else {
             XlsWriter writer;
             writer.SetColumns(titles, kinds);
-            for (q.First(); !q.Eof(); q.Next())
-                if (!writer.AddRow(rowOf()))
-                    break;
-            writer.Save(file);
+            whole = walkRows([&writer](const QStringList &cells) { return writer.AddRow(cells); });
+            if (whole)
+                writer.Save(file);
         }
     } catch (const Exception &e) {
         Msg::ShowMessage(
             QStringLiteral("导出失败，文件没有保存：%1\n%2").arg(QDir::toNativeSeparators(file), e.Message()));
         return;
     }
-    if (!Desktop::Open(file))
-        Msg::ShowMessage(
-            QStringLiteral("已导出到：%1\n没有找到能打开它的电子表格程序。").arg(QDir::toNativeSeparators(file)));
+    if (!whole)
+        return; // stopped by the operator: no file, and nothing to say
+    // What was written, and what the format could not hold.
+    QStringList said;
+    if (written < records) {
+        said << QStringLiteral("已导出 %1 行到：%2").arg(written).arg(QDir::toNativeSeparators(file))
+             << QStringLiteral("另有 %1 行没有导出：%2最多只能容纳 %3 行（含标题行）。")
+                    .arg(records - written)
+                    .arg(xlsx ? QStringLiteral("Excel 2007+ 文件（.xlsx）")
+                              : QStringLiteral("Excel 97–2003 文件（.xls）"))
+                    .arg(xlsx ? Export::XlsxWriter::kMaxRows : XlsWriter::kMaxRows);
+        if (!xlsx)
+            said << QStringLiteral("要导出全部，请在保存时选择“Excel 2007+ (*.xlsx)”。");
+    }
+    if (!Desktop::Open(file)) {
+        if (said.isEmpty())
+            said << QStringLiteral("已导出 %1 行到：%2").arg(written).arg(QDir::toNativeSeparators(file));
+        said << QStringLiteral("没有找到能打开它的电子表格程序。");
+    }
+    if (!said.isEmpty())
+        Msg::ShowMessage(said.join(QLatin1Char('\n')));
 }

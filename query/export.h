@@ -34,8 +34,13 @@ private:
 };
 
 // Writes an .xlsx whole: made in a work folder of its own beside `file`,
-// synced and renamed over it. Raises Exception, leaving `file` as it was.
-void WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
+// synced and renamed over it. `rows` returns false to give up: nothing is
+// written and WriteXlsx returns false. Raises Exception, leaving `file` as
+// it was.
+bool WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
                const std::function<bool(XlsxWriter &)> &rows);
+
+// How long an export runs before its progress window with 取消 appears (ms).
+void SetProgressDelay(int ms);
 
 } // namespace Export

@@ -89,17 +89,46 @@ QByteArray xf(quint16 font, quint16 format, bool style, quint8 usedAttributes) {
 
 } // namespace
 
-int ColumnWidth(const QString &title, ColumnKind kind) {
+int TextWidth(const QString &text) {
     int width = 0;
-    for (const QChar c : title)
+    for (const QChar c : text) {
+        if (c.isLowSurrogate())
+            continue; // counted with its high half
         width += c.unicode() >= 0x2E80 ? 2 : 1;
-    const int least = kind == ColumnKind::Money ? 11 : kind == ColumnKind::Number ? 8 : 10;
-    return std::max(least, width + 2);
+    }
+    return width;
+}
+
+void ColumnWidths::Start(const QStringList &titles, const QVector<ColumnKind> &kinds) {
+    m_kinds = kinds;
+    m_kinds.resize(titles.size(), ColumnKind::Text);
+    m_widest.clear();
+    for (const QString &title : titles)
+        m_widest << TextWidth(title);
+}
+
+void ColumnWidths::Note(int column, const QString &value) {
+    if (column >= m_widest.size() || value.isEmpty())
+        return;
+    int width = TextWidth(value);
+    if (m_kinds[column] == ColumnKind::Money) {
+        // Shown as "0.00": the whole part, the point and two decimals.
+        const qsizetype point = value.indexOf(QLatin1Char('.'));
+        width = static_cast<int>(point < 0 ? value.size() : point) + 3;
+    }
+    if (width > m_widest[column])
+        m_widest[column] = width;
+}
+
+int ColumnWidths::Width(int column) const {
+    const ColumnKind kind = m_kinds[column];
+    const int least = kind == ColumnKind::Money ? 9 : kind == ColumnKind::Number ? 6 : 8;
+    return std::min(kWidest, std::max(least, m_widest[column] + 2));
 }
 
 XlsWriter::XlsWriter() : m_cells(std::make_unique<QTemporaryFile>()) {
     if (!m_cells->open())
-        throw Exception(QStringLiteral("Unable to write to %1").arg(m_cells->fileTemplate()));
+        throw Exception(AtomicFile::CannotWriteText(m_cells->fileTemplate()));
 }
 
 XlsWriter::~XlsWriter() = default;
@@ -117,10 +146,9 @@ quint32 XlsWriter::Intern(const QString &text) {
 void XlsWriter::SetColumns(const QStringList &titles, const QVector<ColumnKind> &kinds) {
     m_kinds = kinds;
     m_kinds.resize(titles.size(), ColumnKind::Text);
-    m_widths.clear();
+    m_widths.Start(titles, m_kinds);
     QByteArray out;
     for (int c = 0; c < titles.size(); ++c) {
-        m_widths << ColumnWidth(titles[c], m_kinds[c]);
         if (titles[c].isEmpty())
             continue;
         QByteArray d;
@@ -132,7 +160,7 @@ void XlsWriter::SetColumns(const QStringList &titles, const QVector<ColumnKind> 
         record(out, kLabelSst, d);
     }
     if (m_cells->write(out) != out.size())
-        throw Exception(QStringLiteral("Unable to write to %1").arg(m_cells->fileName()));
+        throw Exception(AtomicFile::CannotWriteText(m_cells->fileName()));
     m_columns = std::max(m_columns, static_cast<int>(titles.size()));
     ++m_rows;
 }
@@ -149,6 +177,7 @@ bool XlsWriter::AddRow(const QStringList &cells) {
         put16(d, row);
         put16(d, static_cast<quint16>(c));
         const QString &text = cells[c];
+        m_widths.Note(c, text);
         if (text.isEmpty()) {
             put16(d, kind == ColumnKind::Text ? kTextXf : numberXf);
             record(out, kBlank, d);
@@ -170,7 +199,7 @@ bool XlsWriter::AddRow(const QStringList &cells) {
         record(out, kLabelSst, d);
     }
     if (m_cells->write(out) != out.size())
-        throw Exception(QStringLiteral("Unable to write to %1").arg(m_cells->fileName()));
+        throw Exception(AtomicFile::CannotWriteText(m_cells->fileName()));
     m_columns = std::max(m_columns, static_cast<int>(cells.size()));
     ++m_rows;
     return true;
@@ -274,18 +303,18 @@ QByteArray XlsWriter::WorkbookGlobals(quint32 sheetOffset) const {
 void XlsWriter::Save(const QString &fileName) {
     QTemporaryFile stream;
     if (!stream.open())
-        throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw Exception(AtomicFile::CannotWriteText(fileName));
     // The globals' size does not depend on the sheet's offset, so it is known
     // before the offset is written into them.
     const QByteArray probe = WorkbookGlobals(0);
     const QByteArray globals = WorkbookGlobals(static_cast<quint32>(probe.size()));
     QByteArray head;
     record(head, kBof, bof(0x0010));
-    for (int c = 0; c < m_widths.size(); ++c) {
+    for (int c = 0; c < m_widths.Count(); ++c) {
         QByteArray info;
         put16(info, static_cast<quint16>(c));
         put16(info, static_cast<quint16>(c));
-        put16(info, static_cast<quint16>(std::min(255, m_widths[c]) * 256));
+        put16(info, static_cast<quint16>(m_widths.Width(c) * 256));
         put16(info, kDefaultXf);
         put16(info, 0);
         put16(info, 0);
@@ -324,20 +353,20 @@ void XlsWriter::Save(const QString &fileName) {
         ok = stream.write(QByteArray(pad, '\0')) == pad;
     ok = ok && stream.flush();
     if (!ok)
-        throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw Exception(AtomicFile::CannotWriteText(fileName));
 
     AtomicFile::Writer out(fileName, AtomicFile::Links::Replace);
     if (!out.Open())
         throw Exception(out.WriteProtected() ? AtomicFile::WriteProtectedText(fileName)
-                                             : QStringLiteral("Unable to write to %1").arg(fileName));
+                                             : AtomicFile::CannotWriteText(fileName));
     stream.seek(0);
     try {
         WriteCompoundFile(out.Device(), stream, stream.size(), QStringLiteral("Workbook"));
     } catch (const Exception &) {
-        throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw Exception(AtomicFile::CannotWriteText(fileName));
     }
     if (!out.Commit())
-        throw Exception(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw Exception(AtomicFile::CannotWriteText(fileName));
 }
 
 void WriteCompoundFile(QIODevice &device, QIODevice &stream, qint64 streamSize, const QString &streamName) {

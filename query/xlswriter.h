@@ -12,9 +12,26 @@
 // numbers a spreadsheet can add up, money with two decimals.
 enum class ColumnKind { Text, Number, Money };
 
-// How wide a column is for its title, in characters ("0" widths); a Chinese
+// How many characters ("0" widths) a text takes in a cell; a Chinese
 // character counts as two.
-int ColumnWidth(const QString &title, ColumnKind kind);
+int TextWidth(const QString &text);
+
+// Column widths that follow what the columns hold: the widest of the title
+// and the values as the sheet shows them, with a little air, and never so
+// wide that one long remark pushes the other columns off the screen.
+class ColumnWidths {
+public:
+    static constexpr int kWidest = 60;
+    void Start(const QStringList &titles, const QVector<ColumnKind> &kinds);
+    // A value of `column`, as it is stored (money is shown with two decimals).
+    void Note(int column, const QString &value);
+    int Count() const { return static_cast<int>(m_widest.size()); }
+    int Width(int column) const;
+
+private:
+    QVector<ColumnKind> m_kinds;
+    QVector<int> m_widest;
+};
 
 // An Excel 97–2003 workbook (.xls) with one sheet, written directly: BIFF8
 // records in a "Workbook" stream inside an OLE2 compound file. Rows are
@@ -22,7 +39,7 @@ int ColumnWidth(const QString &title, ColumnKind kind);
 // memory only as its distinct strings.
 //
 // The layout: row 1 the titles in bold, frozen above the rows as they
-// scroll, each column as wide as its title; then the data rows. Text cells
+// scroll, each column as wide as its widest value; then the data rows. Text cells
 // carry the text format "@", number cells hold numbers; an empty value
 // leaves a blank cell of its column's format. Strings are stored as UTF-16,
 // so Chinese text reads right in any spreadsheet program.
@@ -50,7 +67,7 @@ private:
 
     std::unique_ptr<QTemporaryFile> m_cells;
     QVector<ColumnKind> m_kinds;
-    QVector<int> m_widths;
+    ColumnWidths m_widths;
     QHash<QString, quint32> m_index;
     QStringList m_strings;
     quint32 m_labels = 0;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,21 @@ bool IsWriteProtected(const QString &path) {
 
 QString WriteProtectedText(const QString &path) {
     return QStringLiteral("文件“%1”是只读的，没有改写。").arg(QDir::toNativeSeparators(path));
+}
+
+QString CannotWriteText(const QString &path) {
+    QString text = QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path));
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return text + QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isWritable())
+        return text +
+               QStringLiteral("没有在文件夹“%1”里写文件的权限。").arg(QDir::toNativeSeparators(folder.filePath()));
+    // What a failed write leaves is rarely more than a few blocks.
+    const QStorageInfo disk(folder.filePath());
+    if (disk.isValid() && disk.bytesAvailable() < 256 * 1024)
+        return text + QStringLiteral("磁盘 %1 已满，请腾出空间后再试。").arg(QDir::toNativeSeparators(disk.rootPath()));
+    return text;
 }
 
 Writer::Writer(const QString &path, Links links) : m_target(QFileInfo(path).absoluteFilePath()) {

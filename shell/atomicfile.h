@@ -24,6 +24,9 @@ enum class Links { Follow, Replace };
 bool IsWriteProtected(const QString &path);
 // "文件“…”是只读的，没有改写。": why a write-protected file was left as it is.
 QString WriteProtectedText(const QString &path);
+// "无法写入文件“…”。" and, where it can be told, why: the folder is
+// missing or closed to this user, or its disk is full.
+QString CannotWriteText(const QString &path);
 
 // False when the file could not be written; the old one is then untouched.
 // `writeProtected` tells whether that was because the file is write-protected.

@@ -124,41 +124,46 @@ QStringList TestFullDisk::leftovers() const {
 void TestFullDisk::writersKeepTheOldFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Writer>("write");
+    // The settings file keeps its own words; the others say it in Chinese, and why.
+    QTest::addColumn<QStringList>("said");
     Report::Template big;
     Report::Item item;
     item.text = QString(20000, QChar(0x5B57)); // a template of some size
     big.items.append(item);
+    const QStringList diskFull{QStringLiteral("无法写入文件"), QStringLiteral("已满")};
     QTest::newRow("settings") << QStringLiteral("kelvaro.ini") << Writer([](const QString &file) {
         TGlobal settings(file);
         settings.str_kpy = QString(6000, QChar(0x540D));
         settings.Write();
-    });
+    }) << QStringList{QStringLiteral("Unable to write to ")};
     QTest::newRow("template") << QStringLiteral("st.rmf")
-                              << Writer([big](const QString &file) { Report::Save(big, file); });
+                              << Writer([big](const QString &file) { Report::Save(big, file); }) << diskFull;
     QTest::newRow("prepared report") << QStringLiteral("slip.kpr") << Writer([big](const QString &file) {
         Report::SavePrepared({big, {}, QString()}, file);
-    });
+    }) << diskFull;
     QTest::newRow("PDF export") << QStringLiteral("slip.pdf")
-                                << Writer([big](const QString &file) { Report::ExportPdf(file, big, {}, QString()); });
+                                << Writer([big](const QString &file) { Report::ExportPdf(file, big, {}, QString()); })
+                                << diskFull;
     QTest::newRow("spreadsheet") << QStringLiteral("list.xls") << Writer([](const QString &file) {
         XlsWriter writer;
         writer.SetColumns({QStringLiteral("单据号")}, {ColumnKind::Text});
         for (int i = 0; i < 3000; ++i)
             writer.AddRow({QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0'))});
         writer.Save(file);
-    });
+    }) << diskFull;
     QTest::newRow("spreadsheet, newer format") << QStringLiteral("list.xlsx") << Writer([](const QString &file) {
         Export::WriteXlsx(file, {QStringLiteral("单据号")}, {ColumnKind::Text}, [](Export::XlsxWriter &writer) {
             for (int i = 0; i < 3000; ++i)
                 writer.AddRow({QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0'))});
             return true;
         });
-    });
+    }) << diskFull;
 }
 
 void TestFullDisk::writersKeepTheOldFile() {
     QFETCH(QString, name);
     QFETCH(Writer, write);
+    QFETCH(QStringList, said);
     const QByteArray old = "the file as it was before";
     {
         QFile f(path(name));
@@ -171,8 +176,9 @@ void TestFullDisk::writersKeepTheOldFile() {
         write(path(name));
     } catch (const Exception &e) {
         raised = true;
-        QVERIFY2(e.Message().startsWith(QStringLiteral("Unable to write to ")) && e.Message().contains(name),
-                 qPrintable(e.Message()));
+        QVERIFY2(e.Message().startsWith(said[0]) && e.Message().contains(name), qPrintable(e.Message()));
+        for (const QString &words : said)
+            QVERIFY2(e.Message().contains(words), qPrintable(e.Message()));
     }
     QVERIFY2(raised, "a failed write reported as success");
     QFile f(path(name));

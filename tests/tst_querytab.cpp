@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -82,6 +84,63 @@ Sheet readXls(const QString &path) {
     return sheet;
 }
 
+// The column widths of an .xls as the file gives them (COLINFO records of
+// the sheet), in characters. The workbook stream is found through the
+// container's directory and read along its sector chain.
+QMap<int, int> xlsColumnWidths(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray file = f.readAll();
+    const auto u16 = [&file](qsizetype at) { return qFromLittleEndian<quint16>(file.constData() + at); };
+    const auto u32 = [&file](qsizetype at) { return qFromLittleEndian<quint32>(file.constData() + at); };
+    const auto sector = [](quint32 s) { return qsizetype(512) * (s + 1); };
+    // The FAT, from the header's list of FAT sectors (enough for a test's sizes).
+    QVector<quint32> fat;
+    for (quint32 i = 0; i < std::min<quint32>(u32(0x2C), 109); ++i)
+        for (int e = 0; e < 128; ++e)
+            fat << u32(sector(u32(0x4C + 4 * i)) + 4 * e);
+    QByteArray stream;
+    const qsizetype dir = sector(u32(0x30));
+    for (int entry = 0; entry < 4; ++entry) {
+        const qsizetype at = dir + 128 * entry;
+        if (QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + at), u16(at + 64) / 2 - 1) !=
+            QLatin1String("Workbook"))
+            continue;
+        for (quint32 s = u32(at + 116); s < quint32(fat.size()) && stream.size() < u32(at + 120); s = fat[s])
+            stream.append(file.mid(sector(s), 512));
+    }
+    QMap<int, int> widths;
+    int eofs = 0;
+    for (qsizetype at = 0; at + 4 <= stream.size() && eofs < 2;) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+        if (type == 0x000A)
+            ++eofs;
+        if (type == 0x007D)
+            for (int c = qFromLittleEndian<quint16>(stream.constData() + at + 4);
+                 c <= qFromLittleEndian<quint16>(stream.constData() + at + 6); ++c)
+                widths[c] = qFromLittleEndian<quint16>(stream.constData() + at + 8) / 256;
+        at += 4 + size;
+    }
+    return widths;
+}
+
+// The column widths of an .xlsx (the <col> elements of its sheet), in
+// whole characters: the file adds a few pixels' padding to each.
+QMap<int, int> xlsxColumnWidths(const QString &path) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished();
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    static const QRegularExpression col(QStringLiteral("<col min=\"([0-9]+)\" max=\"([0-9]+)\" width=\"([0-9.]+)\""));
+    QMap<int, int> widths;
+    for (const QRegularExpressionMatch &m : col.globalMatch(sheet))
+        for (int c = m.captured(1).toInt(); c <= m.captured(2).toInt(); ++c)
+            widths[c - 1] = static_cast<int>(m.captured(3).toDouble());
+    return widths;
+}
+
 } // namespace
 
 class TestQueryTab : public QObject {
@@ -119,6 +178,10 @@ private slots:
     void exportReplacesALinkInsteadOfWritingThroughIt();
     void exportRowLimit_data();
     void exportRowLimit();
+    void exportColumnsFitTheirContents_data();
+    void exportColumnsFitTheirContents();
+    void exportStoppedLeavesNoFile_data();
+    void exportStoppedLeavesNoFile();
 
 private:
     TQueryTab &tab() { return *m_f->form->TabSheet2; }
@@ -619,7 +682,10 @@ void TestQueryTab::exportSaysWhereItWentOrWhyNot() {
         const QList<Msg::Shown> shown = Msg::TakeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].text.startsWith(QStringLiteral("导出失败")) &&
-                     shown[0].text.contains(QStringLiteral("list.xls")),
+                     shown[0].text.contains(QStringLiteral("list.xls")) &&
+                     shown[0].text.contains(
+                         QStringLiteral("文件夹“%1”不存在")
+                             .arg(QDir::toNativeSeparators(m_f->folder.Path(QStringLiteral("no such folder"))))),
                  qPrintable(shown[0].text));
     }
     QVERIFY(m_opened.isEmpty());
@@ -707,12 +773,118 @@ void TestQueryTab::exportRowLimit() {
     Msg::QueueAnswer(Msg::Answer::Yes);
     tab().BitBtn16Click();
     const QList<Msg::Shown> shown = Msg::TakeShown();
-    QCOMPARE(shown.size(), asked ? 1 : 0);
-    if (asked)
+    QCOMPARE(shown.size(), asked ? 2 : 0);
+    if (asked) {
         QCOMPARE(shown[0].text, QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"));
+        // Afterwards: how many went in, how many did not, and why.
+        QVERIFY2(shown[1].text.startsWith(QStringLiteral("已导出 65535 行到：")) &&
+                     shown[1].text.contains(QStringLiteral("另有 1 行没有导出")) &&
+                     shown[1].text.contains(QStringLiteral("65536 行")) &&
+                     shown[1].text.contains(QStringLiteral(".xlsx")),
+                 qPrintable(shown[1].text));
+    }
+    QCOMPARE(m_opened.size(), 1); // and the sheet is opened all the same
     const Sheet sheet = readXls(m_f->folder.Path(QStringLiteral("big.xls")));
     QCOMPARE(sheet.rows, 65536); // the titles and 65,535 slips at most
     QCOMPARE(sheet.text[1][0], QStringLiteral("0000000001"));
+}
+
+void TestQueryTab::exportColumnsFitTheirContents_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("xls") << "wide.xls"
+                         << "Excel文件(*.xls)";
+    QTest::newRow("xlsx") << "wide.xlsx"
+                          << "Excel 2007+ (*.xlsx)";
+}
+
+void TestQueryTab::exportColumnsFitTheirContents() {
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    // A twelve-character address, a remark far too long for any screen,
+    // and an amount wider than its short title.
+    exec(QStringLiteral("update app_djb set khdz = '北京市朝阳区建国路八十号' where djh = '0000000001'"));
+    exec(QStringLiteral("update app_djb set bz = '%1' where djh = '0000000002'").arg(QString(40, QChar(0x957F))));
+    exec(QStringLiteral("update app_djb set zje = 1234567.5 where djh = '0000000003'"));
+    tab().BitBtn15Click();
+    FileDialogs::QueueAnswer(m_f->folder.Path(name), filter);
+    tab().BitBtn16Click();
+    QVERIFY(Msg::TakeShown().isEmpty());
+    const QMap<int, int> widths = name.endsWith(QLatin1String(".xlsx")) ? xlsxColumnWidths(m_f->folder.Path(name))
+                                                                        : xlsColumnWidths(m_f->folder.Path(name));
+    QCOMPARE(widths.size(), 40);
+    QStringList titles; // the grid's visible columns, as exported
+    for (int c = 0; c < tab().DBGrid1->model()->columnCount(); ++c)
+        if (!tab().DBGrid1->isColumnHidden(c))
+            titles << tab().DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(widths[titles.indexOf(QStringLiteral("客户地址"))], 26); // 24 and a little air
+    QCOMPARE(widths[titles.indexOf(QStringLiteral("说明"))], 60);     // capped
+    QCOMPARE(widths[titles.indexOf(QStringLiteral("单据号"))], 12);   // "0000000001"
+    QCOMPARE(widths[titles.indexOf(QStringLiteral("合计金额"))], 12); // "1234567.50"
+}
+
+void TestQueryTab::exportStoppedLeavesNoFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("xls") << "month.xls"
+                         << "Excel文件(*.xls)";
+    QTest::newRow("xlsx") << "month.xlsx"
+                          << "Excel 2007+ (*.xlsx)";
+}
+
+void TestQueryTab::exportStoppedLeavesNoFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QSqlDatabase db = m_f->dm->democnn.Database();
+    QVERIFY(db.transaction());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into app_djb (djh, khxm, pyzjh, zje) values (?, '客户', 'kh', 1)"));
+    for (int i = 10; i < 5000; ++i) {
+        q.addBindValue(QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
+        QVERIFY(q.exec());
+    }
+    QVERIFY(db.commit());
+    tab().Edit39->setText(QString());
+    tab().Edit40->setText(QString());
+    tab().BitBtn15Click();
+    // Last month's export is there; the operator agrees to replace it, then
+    // presses 取消 on the progress window.
+    m_f->folder.WriteFile(name, "last month");
+    FileDialogs::QueueAnswer(m_f->folder.Path(name), filter);
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    Export::SetProgressDelay(0);
+    QString label;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QProgressDialog *p : m_f->form->findChildren<QProgressDialog *>()) {
+            if (!p->isVisible())
+                continue;
+            label = p->findChild<QLabel *>()->text();
+            for (QPushButton *b : p->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("取消"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            press.stop();
+        }
+    });
+    press.start(0);
+    tab().BitBtn16Click();
+    Export::SetProgressDelay(500);
+    QVERIFY(!press.isActive()); // the window came, and 取消 was pressed
+    QVERIFY2(label.contains(QStringLiteral("正在导出")), qPrintable(label));
+    QCOMPARE(Msg::TakeShown().size(), 1); // only the question about replacing
+    QCOMPARE(m_f->folder.ReadFile(name), QByteArray("last month"));
+    QVERIFY(m_opened.isEmpty());
+    const QStringList beside =
+        QDir(m_f->folder.Path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(!beside.join(QLatin1Char(' ')).contains(QLatin1String("export")) &&
+                 !beside.join(QLatin1Char(' ')).contains(QLatin1String("month.xls.")),
+             qPrintable(beside.join(QLatin1Char(' '))));
+    // Not stopped, the same export goes through.
+    FileDialogs::QueueAnswer(m_f->folder.Path(name), filter);
+    Msg::QueueAnswer(Msg::Answer::Yes);
+    tab().BitBtn16Click();
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(m_f->folder.ReadFile(name) != QByteArray("last month"));
 }
 
 QTEST_MAIN(TestQueryTab)

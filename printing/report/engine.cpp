@@ -356,7 +356,7 @@ void WriteWhole(const QString &file, const QByteArray &bytes) {
     bool writeProtected = false;
     if (!AtomicFile::Write(file, bytes, AtomicFile::Links::Replace, &writeProtected))
         throw Exception(writeProtected ? AtomicFile::WriteProtectedText(file)
-                                       : QStringLiteral("Unable to write to %1").arg(file));
+                                       : AtomicFile::CannotWriteText(file));
 }
 
 } // namespace
@@ -371,7 +371,7 @@ void ExportPdf(const QString &file, const Template &t, const Row &row, const QSt
     writer.setCreator(QStringLiteral("Kelvaro"));
     QPainter p;
     if (!p.begin(&writer))
-        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+        throw Exception(AtomicFile::CannotWriteText(file));
     RenderOptions o;
     o.baseDir = baseDir;
     Render(p, t, row, o);
@@ -385,7 +385,7 @@ void ExportPng(const QString &file, const Template &t, const Row &row, const QSt
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     if (!RenderImage(t, row, dpi, o).save(&png, "PNG"))
-        throw Exception(QStringLiteral("Unable to write to %1").arg(file));
+        throw Exception(AtomicFile::CannotWriteText(file));
     WriteWhole(file, png.data());
 }
 

@@ -239,7 +239,7 @@ void Save(const Template &t, const QString &path) {
     bool writeProtected = false;
     if (!AtomicFile::Write(path, ToJson(t), AtomicFile::Links::Follow, &writeProtected))
         throw Exception(writeProtected ? AtomicFile::WriteProtectedText(path)
-                                       : QStringLiteral("Unable to write to %1").arg(path));
+                                       : AtomicFile::CannotWriteText(path));
 }
 
 Calibration CalibrationFromMeasure(const QPointF &a, const QPointF &b, const QPointF &measuredA,
