@@ -283,7 +283,9 @@ void ExportGridToExcel(TDBGrid *grid) {
     try {
         const Export::WaitCursor wait;
         const Export::QuietWalk walk(q);
-        Export::Progress progress(grid->window(), records);
+        // As far as the format goes: the rest is left out, and said so.
+        const int room = (xlsx ? Export::XlsxWriter::kMaxRows : XlsWriter::kMaxRows) - 1;
+        Export::Progress progress(grid->window(), std::min(records, room));
         // Every record, until the sheet is full or the operator stops it.
         const auto walkRows = [&](const std::function<bool(const QStringList &)> &add) {
             for (q.First(); !q.Eof(); q.Next()) {

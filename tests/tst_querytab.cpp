@@ -19,9 +19,12 @@
 #include "testsupport.h"
 #include "text/numtext.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QtTest>
 #include <freexl.h>
 
@@ -182,6 +186,7 @@ private slots:
     void exportColumnsFitTheirContents();
     void exportStoppedLeavesNoFile_data();
     void exportStoppedLeavesNoFile();
+    void exportThroughTheFileDialog();
 
 private:
     TQueryTab &tab() { return *m_f->form->TabSheet2; }
@@ -885,6 +890,55 @@ void TestQueryTab::exportStoppedLeavesNoFile() {
     tab().BitBtn16Click();
     QCOMPARE(m_opened.size(), 1);
     QVERIFY(m_f->folder.ReadFile(name) != QByteArray("last month"));
+}
+
+void TestQueryTab::exportThroughTheFileDialog() {
+    // Qt's own chooser, worked from the keyboard: a folder and an older
+    // export are listed with their kind and date in Chinese; the name is
+    // typed, the newer format picked, and Enter saves.
+    QVERIFY(QDir(m_f->folder.Path(QString())).mkdir(QStringLiteral("上月")));
+    m_f->folder.WriteFile(QStringLiteral("old.xls"), "an older export");
+    FileDialogs::SetScripted(false);
+    Modal::SetScripted(true);
+    QStringList headers, folderRow, fileRow;
+    Modal::Queue([&](QDialog &d) {
+        auto &dialog = static_cast<QFileDialog &>(d);
+        dialog.setDirectory(m_f->folder.Path(QString()));
+        auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QAbstractItemModel *model = view->model();
+        QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
+        for (int c = 0; c < 4; ++c)
+            headers << model->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < 2; ++r) {
+            QStringList row;
+            for (int c = 0; c < 4; ++c)
+                row << model->index(r, c, view->rootIndex()).data().toString();
+            (row[0] == QStringLiteral("上月") ? folderRow : fileRow) = row;
+        }
+        auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setFocus();
+        QInputMethodEvent typed; // as the input method hands over what was typed
+        typed.setCommitString(QStringLiteral("本月"));
+        QCoreApplication::sendEvent(name, &typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    tab().BitBtn16Click();
+    Modal::SetScripted(false);
+    QCOMPARE(headers, (QStringList{QStringLiteral("名称"), QStringLiteral("大小"), QStringLiteral("类型"),
+                                   QStringLiteral("修改日期")}));
+    QCOMPARE(folderRow.value(2), QStringLiteral("文件夹"));
+    QCOMPARE(fileRow.value(0), QStringLiteral("old.xls"));
+    QCOMPARE(fileRow.value(2), QStringLiteral("xls 文件"));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(fileRow.value(3)).hasMatch(),
+        qPrintable(fileRow.join(QLatin1Char('|'))));
+    const QString file = m_f->folder.Path(QStringLiteral("本月.xlsx"));
+    QCOMPARE(m_opened, QStringList{file});
+    QVERIFY(packagePart(file, QStringLiteral("xl/worksheets/sheet1.xml")).contains(QLatin1String("<sheetData>")));
 }
 
 QTEST_MAIN(TestQueryTab)
