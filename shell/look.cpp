@@ -1,9 +1,11 @@
 #include "shell/look.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
@@ -35,6 +37,50 @@ public:
         button->click();
         return true;
     }
+};
+
+// A field shows its selection only while it has the focus, as on the
+// desktop the operators come from: a field left behind when a message or
+// another window comes up does not look as if it were still being typed
+// in. The selection comes back with the focus when the window does.
+class SelectionOnlyWithFocus : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::FocusOut && event->type() != QEvent::FocusIn)
+            return false;
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (!edit)
+            if (auto *combo = qobject_cast<QComboBox *>(watched))
+                edit = combo->lineEdit(); // the box forwards its focus to its field
+        if (!edit)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (event->type() == QEvent::FocusOut) {
+            // The edit menu and completer lists act on the selection.
+            if (reason == Qt::PopupFocusReason || !edit->hasSelectedText())
+                return false;
+            const int start = edit->selectionStart();
+            const int length = static_cast<int>(edit->selectedText().size());
+            const bool backwards = edit->cursorPosition() == start;
+            edit->setProperty(
+                kHidden, QVariantList{edit->text(), backwards ? start + length : start, backwards ? -length : length});
+            edit->deselect();
+            return false;
+        }
+        const QVariantList hidden = edit->property(kHidden).toList();
+        if (hidden.size() != 3)
+            return false;
+        edit->setProperty(kHidden, QVariant());
+        // Only coming back as it was left; Tab selects everything anyway, and
+        // a click or the program places the cursor itself.
+        if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) &&
+            edit->text() == hidden[0].toString())
+            edit->setSelection(hidden[1].toInt(), hidden[2].toInt());
+        return false;
+    }
+
+private:
+    static constexpr const char *kHidden = "kelvaroHiddenSelection";
 };
 
 } // namespace
@@ -71,6 +117,8 @@ void Apply(QApplication &app) {
     // of the fields; and dates, weekdays and numbers the way China writes them.
     static EnterPressesButtons enter;
     app.installEventFilter(&enter);
+    static SelectionOnlyWithFocus selection;
+    app.installEventFilter(&selection);
 
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     static QTranslator qt;

@@ -49,6 +49,8 @@ private slots:
     void enterAcceptsWhereTheFieldsEnd_data();
     void enterAcceptsWhereTheFieldsEnd();
     void standardButtonsAreChinese();
+    void selectionShowsOnlyWithTheFocus_data();
+    void selectionShowsOnlyWithTheFocus();
     void ctrlDeleteAnsweredOkDeletes();
 
 private:
@@ -467,6 +469,54 @@ void TestKeys::ctrlDeleteAnsweredOkDeletes() {
     QCOMPARE(left, QStringList({"1", "3"}));
     // The sum under the list counts what the list still holds.
     QCOMPARE(m_f->form->TabSheet2->SumText(), QStringLiteral("20"));
+}
+
+void TestKeys::selectionShowsOnlyWithTheFocus_data() {
+    QTest::addColumn<QString>("which"); // a field, or the biller box
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("customer field") << "Edit1" << false;
+    QTest::newRow("customer field, selected leftwards") << "Edit1" << true;
+    QTest::newRow("biller box") << "ComboBox1" << false;
+}
+
+void TestKeys::selectionShowsOnlyWithTheFocus() {
+    QFETCH(QString, which);
+    QFETCH(bool, backwards);
+    TEntryTab &tab = *m_f->form->TabSheet1;
+    QWidget *widget = tab.findChild<QWidget *>(which);
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    QLineEdit *edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(widget);
+    QVERIFY(edit);
+    m_f->form->activateWindow();
+    QTRY_VERIFY(m_f->form->isActiveWindow());
+    widget->setFocus(Qt::TabFocusReason);
+    edit->setText(QStringLiteral("张三丰"));
+    if (backwards)
+        edit->setSelection(3, -2); // Shift+Left twice from the end
+    else
+        edit->setSelection(1, 2);
+    // Another window comes up: the field left behind shows no selection.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    QVERIFY(!edit->hasSelectedText());
+    // Back in the form, the field has its selection again, the cursor at the same end.
+    other.close();
+    m_f->form->activateWindow();
+    QTRY_VERIFY(widget->hasFocus());
+    QCOMPARE(edit->selectedText(), QStringLiteral("三丰"));
+    QCOMPARE(edit->cursorPosition(), backwards ? 1 : 3);
+    // Tabbing on leaves nothing selected behind, and nothing to come back.
+    QTest::keyClick(widget, Qt::Key_Tab);
+    QVERIFY(!edit->hasSelectedText());
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    other.close();
+    m_f->form->activateWindow();
+    QTRY_VERIFY(m_f->form->isActiveWindow());
+    QVERIFY(!edit->hasSelectedText());
 }
 
 QTEST_MAIN(TestKeys)
