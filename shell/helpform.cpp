@@ -14,9 +14,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TFormHelp::TFormHelp(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormHelp"));
@@ -26,10 +29,18 @@ TFormHelp::TFormHelp(QWidget *parent) : QDialog(parent) {
     title->setFont(Look::Song(18, true));
     auto *maker = new QLabel(QStringLiteral("Velmor软件  ·  为小商店开单、打印、查询而做"));
     auto *files = new QGridLayout;
-    const auto row = [files](int r, const QString &what, const QString &where) {
-        files->addWidget(new QLabel(what), r, 0);
+    // A path is shown whole on one line while the screen has room for it; a
+    // deeper one breaks after a separator instead of running off the dialog.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() * 4 / 5 : 1000;
+    const auto row = [files, room](int r, const QString &what, const QString &where) {
+        auto *name = new QLabel(what);
+        files->addWidget(name, r, 0, Qt::AlignTop);
         auto *path = new QLabel(QDir::toNativeSeparators(where));
-        path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        path->setWordWrap(true);
+        const int whole = path->fontMetrics().horizontalAdvance(path->text()) + 2;
+        path->setMinimumWidth(std::min(whole, room - name->sizeHint().width()));
         files->addWidget(path, r, 1);
     };
     row(0, QStringLiteral("数据库："), Database::PathBesideProgram());

@@ -14,7 +14,9 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QtTest>
@@ -36,6 +38,8 @@ private slots:
     void programTabChangeRunsNoHandler();
     void exitButtonClosesTheWindow();
     void fourthTabOpensHelpAndBackup();
+    void helpShowsEveryPathWhole_data();
+    void helpShowsEveryPathWhole();
 };
 
 void TestFormmain::windowTabsAndControls() {
@@ -227,6 +231,49 @@ void TestFormmain::fourthTabOpensHelpAndBackup() {
     QVERIFY2(noBrowser[0].text.startsWith(QStringLiteral("无法打开使用说明书")) &&
                  noBrowser[0].text.contains(QDir::toNativeSeparators(help.ManualPath())),
              qPrintable(noBrowser[0].text));
+}
+
+void TestFormmain::helpShowsEveryPathWhole_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("usual") << QStringLiteral("kelvaro") << true;
+    QTest::newRow("deep") << QStringLiteral("商店程序/Kelvaro 销售单据管理/版本一/program") << true;
+    // Wider than the screen: broken after separators, still all there.
+    QTest::newRow("deeper than the screen is wide")
+        << QStringLiteral("商店程序/Kelvaro 销售单据管理/二〇二六年十二月安装的版本/第二台收银机/program/"
+                          "kelvaro-sales-slips-for-the-shop-at-the-corner/bin")
+        << false;
+}
+
+void TestFormmain::helpShowsEveryPathWhole() {
+    QFETCH(QString, folder);
+    QFETCH(bool, oneLine);
+    ProgramFolder program(false);
+    App::SetProgramFile(program.Path(folder + QStringLiteral("/kelvaro")));
+    TFormHelp help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    const QRect screen = help.screen()->availableGeometry();
+    QVERIFY2(help.frameGeometry().width() <= screen.width(), "the dialog is wider than the screen");
+    int paths = 0;
+    for (QLabel *label : help.findChildren<QLabel *>()) {
+        if (!label->text().contains(QDir::toNativeSeparators(folder)))
+            continue;
+        ++paths;
+        const QRect inDialog(label->mapTo(&help, QPoint(0, 0)), label->size());
+        QVERIFY2(help.rect().contains(inDialog), qPrintable(label->text()));
+        // Every character has room on the lines the label has.
+        const int lines = label->contentsRect().height() / label->fontMetrics().lineSpacing();
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(lines >= 1 && label->contentsRect().width() * lines >= needed,
+                 qPrintable(QStringLiteral("%1: %2 × %3 < %4")
+                                .arg(label->text())
+                                .arg(label->contentsRect().width())
+                                .arg(lines)
+                                .arg(needed)));
+        QCOMPARE(lines == 1, oneLine);
+    }
+    QCOMPARE(paths, 4);
 }
 
 QTEST_MAIN(TestFormmain)
