@@ -1,7 +1,8 @@
 // Look-ups by the initials people say:
 //   build/bench/bench_lookup
 // the second try of a look-up (every name's initials by any reading) over
-// 20,000 customers and over 20,000 products. Wall time.
+// 20,000 customers and over 20,000 products, and the whole customer list
+// in pinyin order (the picker of an empty name field). Wall time.
 #include "shop.h"
 
 #include "entry/lookup.h"
@@ -15,14 +16,16 @@ namespace {
 // Names as a shop has them: common surnames and given names, product words
 // with brands and models.
 void fill(Shop &shop) {
-    const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤单解");
-    const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂英华红玉兰萍建华文辉力明永健世");
-    const QStringList goods = {QStringLiteral("空调"), QStringLiteral("冰箱"), QStringLiteral("洗衣机"),
-                               QStringLiteral("电视"), QStringLiteral("热水器"), QStringLiteral("自行车"),
-                               QStringLiteral("电饭煲"), QStringLiteral("微波炉"), QStringLiteral("弹簧床垫"),
+    const QString surnames = QStringLiteral(
+        "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤单解");
+    const QString given =
+        QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂英华红玉兰萍建华文辉力明永健世");
+    const QStringList goods = {QStringLiteral("空调"),    QStringLiteral("冰箱"),   QStringLiteral("洗衣机"),
+                               QStringLiteral("电视"),    QStringLiteral("热水器"), QStringLiteral("自行车"),
+                               QStringLiteral("电饭煲"),  QStringLiteral("微波炉"), QStringLiteral("弹簧床垫"),
                                QStringLiteral("长城宽带")};
     const QStringList brands = {QStringLiteral("海尔"), QStringLiteral("格力"), QStringLiteral("美的"),
-                                QStringLiteral("长虹"), QStringLiteral("TCL"), QStringLiteral("重庆")};
+                                QStringLiteral("长虹"), QStringLiteral("TCL"),  QStringLiteral("重庆")};
     QRandomGenerator random(42);
     QSqlDatabase db = shop.dm->democnn.Database();
     db.transaction();
@@ -68,5 +71,21 @@ void BM_ProductsByAnyReading(benchmark::State &state) {
     state.counters["found"] = found;
 }
 BENCHMARK(BM_ProductsByAnyReading)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AllCustomersInPinyinOrder(benchmark::State &state) {
+    Shop shop(0);
+    fill(shop);
+    TQuery &q = shop.dm->qdckh;
+    for (auto _ : state) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(QStringLiteral("select * from app_khxxb where khxm like :khxm or pyzjh like :pyzjh order by khxm"));
+        q.ParamByName(QStringLiteral("khxm")).setValue(QStringLiteral("%"));
+        q.ParamByName(QStringLiteral("pyzjh")).setValue(QStringLiteral("%"));
+        q.Open();
+        benchmark::DoNotOptimize(q.RecordCount());
+    }
+}
+BENCHMARK(BM_AllCustomersInPinyinOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -3,11 +3,17 @@
 #include "text/datetext.h"
 #include "text/hzspell.h"
 
+#include <QCollator>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QUrl>
+#include <QVarLengthArray>
 
+#include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 std::unique_ptr<SqlDialect> SqlDialect::Create(const QString &driverName) {
@@ -41,6 +47,16 @@ void SqlDialect::Prepare(const QSqlDatabase &) const {}
 
 QString SqlDialect::InitialsMatchCondition(const QString &, const QString &) const {
     return QString();
+}
+
+QString SqlDialect::Adapted(const QString &sql) const {
+    const QString collation = PinyinCollation();
+    if (collation.isEmpty())
+        return sql;
+    static const QRegularExpression byName(QStringLiteral(R"(\border\s+by\s+(khxm|spmc|zgxm)\b(?!\s+collate\b))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString adapted = sql;
+    return adapted.replace(byName, QStringLiteral("order by \\1 collate \"%1\"").arg(collation));
 }
 
 QString SqlDialect::CountStatement(const QString &sql) const {
@@ -132,7 +148,34 @@ void initialsMatch(sqlite3_context *context, int, sqlite3_value **argv) {
                                                         QString::fromRawData(name, nameBytes / 2)));
 }
 
+// kelvaro_pinyin: Chinese by pinyin, as the Unicode collation for Chinese
+// orders it (the same one the server uses). Texts it finds equal are kept
+// apart by their code points, so the order is a total one.
+int pinyinCompare(void *, int leftBytes, const void *left, int rightBytes, const void *right) {
+    thread_local const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    // Names are short: decoded on the stack, as the file holds UTF-8.
+    const auto decode = [](const void *utf8, int bytes, QVarLengthArray<QChar, 128> &into) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        into.resize(decoder.requiredSpace(bytes));
+        const QChar *end = decoder.appendToBuffer(into.data(), QByteArrayView(static_cast<const char *>(utf8), bytes));
+        return QStringView(into.data(), end);
+    };
+    QVarLengthArray<QChar, 128> a, b;
+    const int order = collator.compare(decode(left, leftBytes, a), decode(right, rightBytes, b));
+    if (order != 0)
+        return order < 0 ? -1 : 1;
+    // UTF-8 bytes sort as the code points do.
+    const int common = std::memcmp(left, right, static_cast<size_t>(std::min(leftBytes, rightBytes)));
+    if (common != 0)
+        return common < 0 ? -1 : 1;
+    return leftBytes < rightBytes ? -1 : leftBytes > rightBytes ? 1 : 0;
+}
+
 } // namespace
+
+QString SqliteDialect::PinyinCollation() const {
+    return m_pinyin ? QString::fromLatin1(kPinyinCollation) : QString();
+}
 
 QString SqliteDialect::InitialsMatchCondition(const QString &param, const QString &column) const {
     return QStringLiteral("kelvaro_initials_match(%1, %2)").arg(param, column);
@@ -140,10 +183,14 @@ QString SqliteDialect::InitialsMatchCondition(const QString &param, const QStrin
 
 void SqliteDialect::Learn(QSqlDatabase &db) {
     const QVariant handle = db.driver()->handle();
+    m_pinyin = false;
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData())) {
             sqlite3_create_function_v2(connection, "kelvaro_initials_match", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
                                        nullptr, initialsMatch, nullptr, nullptr, nullptr);
+            m_pinyin = sqlite3_create_collation_v2(connection, kPinyinCollation, SQLITE_UTF8, nullptr, pinyinCompare,
+                                                   nullptr) == SQLITE_OK;
+        }
     m_dateTimeColumns.clear();
     const QStringList tables = db.tables();
     for (const QString &table : tables) {
@@ -171,7 +218,16 @@ void PostgresDialect::Configure(QSqlDatabase &db, const QString &connectionStrin
     db.setConnectOptions(connectionString + QStringLiteral(" connect_timeout=5 application_name=Kelvaro"));
 }
 
-void PostgresDialect::Learn(QSqlDatabase &) {}
+void PostgresDialect::Learn(QSqlDatabase &db) {
+    // Servers built without ICU have no such collation; their lists keep
+    // the database's own order.
+    QSqlQuery q(db);
+    m_pinyin.clear();
+    if (q.exec(QStringLiteral("select collname from pg_collation where collname = 'zh-x-icu' "
+                              "and collencoding in (-1, pg_char_to_encoding(current_setting('server_encoding')))")) &&
+        q.next())
+        m_pinyin = q.value(0).toString();
+}
 
 bool PostgresDialect::IsDateTime(const QSqlField &field) const {
     return field.metaType().id() == QMetaType::QDateTime || field.metaType().id() == QMetaType::QDate;

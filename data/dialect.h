@@ -64,8 +64,17 @@ public:
     // evaluated by the engine; empty when the engine cannot, and the rows
     // are then matched by the program.
     virtual QString InitialsMatchCondition(const QString &param, const QString &column) const;
+    // The statement as the engine runs it: a list ordered by a name (a
+    // customer's, a product's, an employee's) reads in pinyin order, the
+    // order a Chinese reader looks things up in. Both engines use the same
+    // Unicode collation for Chinese, so the order is the same on either.
+    // The statement is left as it is when the engine has no such collation.
+    QString Adapted(const QString &sql) const;
 
 protected:
+    // The name of the engine's pinyin collation on this connection; empty
+    // when it has none.
+    virtual QString PinyinCollation() const { return QString(); }
     // The Chinese reason for a common failure; empty for any other.
     virtual QString Reason(const QSqlError &error) const = 0;
 };
@@ -89,13 +98,19 @@ public:
     // The matcher runs inside the engine as a function of each connection.
     QString InitialsMatchCondition(const QString &param, const QString &column) const override;
     QString Reason(const QSqlError &error) const override;
+    // Registered with each connection the program opens.
+    static constexpr const char *kPinyinCollation = "kelvaro_pinyin";
     // How long a statement waits for another program's lock (5 s; tests
     // shorten it). Applies to connections opened afterwards.
     static int BusyTimeoutMs();
     static void SetBusyTimeoutMs(int ms);
 
+protected:
+    QString PinyinCollation() const override;
+
 private:
     QSet<QString> m_dateTimeColumns; // "table\ncolumn", lower case
+    bool m_pinyin = false;
 };
 
 // PostgreSQL, for several tills on one server: the connection string is a
@@ -122,4 +137,11 @@ public:
     bool StreamsRows() const override { return false; }
     // The lock every writing transaction takes, the same on every till.
     static constexpr qint64 kWriterLock = 4711000001;
+
+protected:
+    // The server's own ICU collation for Chinese, when it was built with ICU.
+    QString PinyinCollation() const override { return m_pinyin; }
+
+private:
+    QString m_pinyin;
 };

@@ -173,8 +173,8 @@ TParam TQuery::ParamByName(const QString &name) {
 QSqlQuery TQuery::Execute(const QString &sql, const QString &what) {
     if (!m_connection || (!m_connection->Connected() && !m_connection->Lost()))
         throw EDatabaseError(QStringLiteral("%1: Connection is closed").arg(m_name));
-    const ParsedStatement parsed = ParseParameters(sql);
     TConnection &connection = *m_connection;
+    const ParsedStatement parsed = ParseParameters(connection.Dialect().Adapted(sql));
     return connection.Run(
         [&](QSqlQuery &q) {
             q.setForwardOnly(connection.Dialect().StreamsRows());

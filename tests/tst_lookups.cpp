@@ -38,6 +38,8 @@ private slots:
     void noProductStopsTheEnterChain();
     void pickerShowsItsColumnsAndStartsOnTheGrid();
     void pickerSearchAgainAndEmptyChoice();
+    void namesListInPinyinOrder_data();
+    void namesListInPinyinOrder();
 
     void lookupByAnyReading_data();
     void lookupByAnyReading();
@@ -140,8 +142,8 @@ void TestLookups::customerLookup_data() {
     QTest::newRow("one match by initials, other case") << "ZS" << Pick::None << QStringLiteral("张三|111|北京路");
     QTest::newRow("new customer stays as typed") << QStringLiteral("王五") << Pick::None << QStringLiteral("王五||");
     QTest::newRow("several: Enter takes the first by name")
-        << QStringLiteral("张") << Pick::EnterOnFirst << QStringLiteral("张三|111|北京路");
-    // Listed by name in the engine's order: 张三, 张大明, 李四.
+        << QStringLiteral("张") << Pick::EnterOnFirst << QStringLiteral("张大明|333|");
+    // Listed by name in pinyin order: 李四, 张大明, 张三.
     QTest::newRow("empty text lists all; arrow and Enter") << "" << Pick::DownEnter << QStringLiteral("张大明|333|");
     QTest::newRow("double click") << "" << Pick::DoubleClickSecond << QStringLiteral("张大明|333|");
     QTest::newRow("cancel fills nothing") << QStringLiteral("张") << Pick::Cancel << QStringLiteral("张||");
@@ -165,7 +167,7 @@ void TestLookups::productLookup_data() {
     QTest::addColumn<QString>("filled"); // product|price|amount
     QTest::newRow("initials, quantity already there") << "bx" << Pick::None << QStringLiteral("冰箱|1999.5|3999");
     QTest::newRow("several, first by name")
-        << QStringLiteral("电") << Pick::EnterOnFirst << QStringLiteral("电视|3000|6000");
+        << QStringLiteral("电") << Pick::EnterOnFirst << QStringLiteral("电饭煲|299|598");
     QTest::newRow("several, cancelled") << QStringLiteral("电") << Pick::Cancel << QStringLiteral("电||");
 }
 
@@ -197,6 +199,51 @@ void TestLookups::noProductStopsTheEnterChain() {
     shown = Msg::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(QApplication::focusWidget(), tab().Edit(8));
+}
+
+void TestLookups::namesListInPinyinOrder_data() {
+    QTest::addColumn<int>("field"); // where the name is typed: customer, or product of line 1
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("added");    // besides the three of each there already
+    QTest::addColumn<QStringList>("expected"); // the picker's list from the top
+    // Chosen so that the characters' code points give another order.
+    QTest::newRow("customers") << 1 << "app_khxxb"
+                               << "khxm"
+                               << QStringList{QStringLiteral("赵磊"), QStringLiteral("陈静"), QStringLiteral("王芳"),
+                                              QStringLiteral("刘洋"), QStringLiteral("安娜"), QStringLiteral("李娜")}
+                               << QStringList{QStringLiteral("安娜"),   QStringLiteral("陈静"), QStringLiteral("李娜"),
+                                              QStringLiteral("李四"),   QStringLiteral("刘洋"), QStringLiteral("王芳"),
+                                              QStringLiteral("张大明"), QStringLiteral("张三"), QStringLiteral("赵磊")};
+    QTest::newRow("products") << 8 << "app_spxxb"
+                              << "spmc"
+                              << QStringList{QStringLiteral("洗衣机"), QStringLiteral("微波炉"), QStringLiteral("空调"),
+                                             QStringLiteral("单反相机")}
+                              << QStringList{QStringLiteral("冰箱"),   QStringLiteral("单反相机"),
+                                             QStringLiteral("电饭煲"), QStringLiteral("电视"),
+                                             QStringLiteral("空调"),   QStringLiteral("微波炉"),
+                                             QStringLiteral("洗衣机")};
+}
+
+void TestLookups::namesListInPinyinOrder() {
+    QFETCH(int, field);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, expected);
+    for (const QString &name : std::as_const(added))
+        exec(QStringLiteral("insert into %1 (%2, pyzjh) values ('%3', '%4')")
+                 .arg(table, column, name, PinyinInitials(name).toLower()));
+    QStringList listed;
+    Modal::Queue([&listed](QDialog &dialog) {
+        auto &picker = static_cast<TPickerForm &>(dialog);
+        const QAbstractItemModel *rows = picker.DBGrid1->model();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            listed << rows->index(r, 0).data().toString();
+        QTest::mouseClick(picker.BitBtn3, Qt::LeftButton);
+    });
+    enterIn(field, QString()); // an empty field lists them all
+    QCOMPARE(listed, expected);
 }
 
 void TestLookups::pickerShowsItsColumnsAndStartsOnTheGrid() {
@@ -270,19 +317,25 @@ void TestLookups::lookupByAnyReading_data() {
     QTest::addColumn<Pick>("pick");
     QTest::addColumn<QString>("filled"); // name|telephone (customer) or name|price (product)
     QTest::addColumn<bool>("notFound");  // the described message
-    QTest::newRow("曾伟 by zw, the way people say it") << "customer" << "zw" << Pick::None
-                                                     << QStringLiteral("曾伟|555") << false;
-    QTest::newRow("曾伟 by cw, as stored") << "customer" << "cw" << Pick::None << QStringLiteral("曾伟|555") << false;
+    QTest::newRow("曾伟 by zw, the way people say it") << "customer"
+                                                       << "zw" << Pick::None << QStringLiteral("曾伟|555") << false;
+    QTest::newRow("曾伟 by cw, as stored") << "customer"
+                                           << "cw" << Pick::None << QStringLiteral("曾伟|555") << false;
     // Listed by name in the engine's order: 覃敏, 覃明.
-    QTest::newRow("覃 by q: two of them, in the picker") << "customer" << "qm" << Pick::DownEnter
-                                                       << QStringLiteral("覃明|666") << false;
-    QTest::newRow("no reading fits: a new customer")
-        << "customer" << "xyz" << Pick::None << QStringLiteral("xyz|") << false;
-    QTest::newRow("空调 by kt") << "product" << "kt" << Pick::None << QStringLiteral("空调|2999") << false;
-    QTest::newRow("自行车 by zxc") << "product" << "zxc" << Pick::None << QStringLiteral("自行车|399") << false;
-    QTest::newRow("a stored initial still wins: 空调 by kd") << "product" << "kd" << Pick::None
-                                                             << QStringLiteral("空调|2999") << false;
-    QTest::newRow("no reading fits a product") << "product" << "qq" << Pick::None << QStringLiteral("qq|") << true;
+    QTest::newRow("覃 by q: two of them, in the picker")
+        << "customer"
+        << "qm" << Pick::DownEnter << QStringLiteral("覃明|666") << false;
+    QTest::newRow("no reading fits: a new customer") << "customer"
+                                                     << "xyz" << Pick::None << QStringLiteral("xyz|") << false;
+    QTest::newRow("空调 by kt") << "product"
+                                << "kt" << Pick::None << QStringLiteral("空调|2999") << false;
+    QTest::newRow("自行车 by zxc") << "product"
+                                   << "zxc" << Pick::None << QStringLiteral("自行车|399") << false;
+    QTest::newRow("a stored initial still wins: 空调 by kd")
+        << "product"
+        << "kd" << Pick::None << QStringLiteral("空调|2999") << false;
+    QTest::newRow("no reading fits a product") << "product"
+                                               << "qq" << Pick::None << QStringLiteral("qq|") << true;
 }
 
 void TestLookups::lookupByAnyReading() {
@@ -299,7 +352,7 @@ void TestLookups::lookupByAnyReading() {
         q.addBindValue(PinyinInitials(name));
         q.addBindValue(name == QStringLiteral("曾伟")   ? QStringLiteral("555")
                        : name == QStringLiteral("覃明") ? QStringLiteral("666")
-                                                         : QStringLiteral("777"));
+                                                        : QStringLiteral("777"));
         QVERIFY(q.exec());
     }
     for (const auto &[name, price] : {std::pair{QStringLiteral("空调"), 2999}, {QStringLiteral("自行车"), 399}}) {
