@@ -371,7 +371,7 @@ TFormhf::TFormhf(QList<BackupFiles::Copy> copies, QWidget *parent) : QDialog(par
     List->horizontalHeader()->setStretchLastSection(true);
     for (int r = 0; r < m_copies.size(); ++r) {
         const BackupFiles::Copy &c = m_copies[r];
-        const QStringList cells{c.when.toString(QStringLiteral("yyyy-MM-dd H:mm:ss")),
+        const QStringList cells{c.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                 c.safety ? QStringLiteral("恢复前的安全副本") : QStringLiteral("备份"),
                                 !c.info.usable     ? QStringLiteral("（打不开）")
                                 : c.info.slips < 0 ? QStringLiteral("—")
