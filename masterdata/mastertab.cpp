@@ -45,14 +45,10 @@ TEdit *edit(const char *name, QWidget *parent, int x, int y, int w) {
 
 QPushButton *button(const char *name, const QString &caption, QWidget *parent, const QRect &geometry,
                     bool flat = false) {
-    auto *b = new QPushButton(caption, parent);
+    QPushButton *b = flat ? new TSpeedButton(QLatin1String(name), caption, parent) : new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
     b->setAutoDefault(false);
-    if (flat) {
-        b->setFlat(true);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
     return b;
 }
 
@@ -188,9 +184,10 @@ TMasterTab::TMasterTab(QWidget *parent) : QWidget(parent) {
     on(SpeedButton18, &TMasterTab::SpeedButton18Click);
     on(SpeedButton25, &TMasterTab::SpeedButton25Click);
 
-    const QList<QWidget *> order{Edit41, Edit42,    Edit43,   BitBtn22, BitBtn23, BitBtn28, Edit50,  DBGrid2,
-                                 Edit44, Edit45,    BitBtn24, BitBtn25, BitBtn29, Edit51,   DBGrid3, Edit46,
-                                 Edit47, ComboBox3, Edit48,   Edit49,   Edit52,   DBGrid4};
+    const QList<QWidget *> order{Edit41,        Edit42,        Edit43, BitBtn22,  BitBtn23, BitBtn28, Edit50,
+                                 DBGrid2,       Edit44,        Edit45, BitBtn24,  BitBtn25, BitBtn29, Edit51,
+                                 DBGrid3,       Edit46,        Edit47, ComboBox3, Edit48,   Edit49,   SpeedButton17,
+                                 SpeedButton18, SpeedButton25, Edit52, DBGrid4};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

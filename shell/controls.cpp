@@ -110,6 +110,24 @@ void TComboBox::keyPressEvent(QKeyEvent *event) {
     DeliverKeyPress(OnKeyPress, event, [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
 }
 
+TSpeedButton::TSpeedButton(const QString &name, const QString &caption, QWidget *parent)
+    : QPushButton(caption, parent) {
+    setObjectName(name);
+    setFlat(true);
+    setFocusPolicy(Qt::TabFocus);
+    setAutoDefault(false);
+}
+
+void TSpeedButton::focusInEvent(QFocusEvent *event) {
+    setFlat(false);
+    QPushButton::focusInEvent(event);
+}
+
+void TSpeedButton::focusOutEvent(QFocusEvent *event) {
+    setFlat(true);
+    QPushButton::focusOutEvent(event);
+}
+
 TLookupButton::TLookupButton(const QString &name, TEdit *field)
     : QPushButton(QStringLiteral(">>>"), field->parentWidget()), m_field(field) {
     setObjectName(name);

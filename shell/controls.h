@@ -65,6 +65,19 @@ private:
     TEdit *m_field;
 };
 
+// A flat button, as on a toolbar: a click leaves the focus where it was,
+// but Tab reaches it and Enter or Space presses it; while it has the focus
+// it stands out as a raised button, so the operator sees where the keys go.
+class TSpeedButton : public QPushButton {
+    Q_OBJECT
+public:
+    TSpeedButton(const QString &name, const QString &caption, QWidget *parent);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
 // Shows the button while its field (or the button) has the focus.
 void AttachLookupButton(TLookupButton *button);
 

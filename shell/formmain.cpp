@@ -107,12 +107,9 @@ void TFormmain::BuildWindow() {
     // The fourth tab: help, the template, the backup, each with a word on what it does.
     const auto speedButton = [this](const char *name, const QString &caption, const QString &words, int row,
                                     void (TFormmain::*handler)()) {
-        auto *b = new QPushButton(caption, TabSheet4);
-        b->setObjectName(QLatin1String(name));
+        auto *b = new TSpeedButton(QLatin1String(name), caption, TabSheet4);
         b->setGeometry(40, 40 + row * 60, 160, 36);
         b->setFont(Look::Song(14, true));
-        b->setFlat(true);
-        b->setFocusPolicy(Qt::NoFocus);
         auto *l = new QLabel(words, TabSheet4);
         l->setGeometry(220, 40 + row * 60, 560, 36);
         connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });

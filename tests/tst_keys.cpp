@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 
 // The keys an operator presses, sent to the real widgets as X11 sends them.
@@ -44,6 +46,8 @@ private slots:
     void datePickerKeys();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void tabReachesTheFlatButtons_data();
+    void tabReachesTheFlatButtons();
     void fieldsOpenTheirPickersFromTheKeyboard_data();
     void fieldsOpenTheirPickersFromTheKeyboard();
     void enterAcceptsWhereTheFieldsEnd_data();
@@ -320,6 +324,55 @@ void TestKeys::enterPressesTheFocusedButton() {
     } else {
         QVERIFY(!m_backup->isVisible());
     }
+}
+
+void TestKeys::tabReachesTheFlatButtons_data() {
+    QTest::addColumn<int>("tab");       // the main window's page
+    QTest::addColumn<QString>("from");  // where the focus starts: the tab bar, or a field
+    QTest::addColumn<int>("tabs");      // Tab presses
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("opens"); // the dialog or the question Enter brings
+    QTest::newRow("在线帮助") << 3 << "" << 1 << "SpeedButton27" << "FormHelp";
+    QTest::newRow("数据备份") << 3 << "" << 3 << "SpeedButton36" << "Formxtbf";
+    QTest::newRow("employee 删除") << 2 << "Edit49" << 2 << "SpeedButton18"
+                                 << QStringLiteral("您确定要删除员工姓名为：管理员记录吗？");
+    QTest::newRow("employee 密码修改") << 2 << "Edit49" << 3 << "SpeedButton25"
+                                    << QStringLiteral("您确定要修改姓名为：管理员的密码吗？");
+}
+
+void TestKeys::tabReachesTheFlatButtons() {
+    QFETCH(int, tab);
+    QFETCH(QString, from);
+    QFETCH(int, tabs);
+    QFETCH(QString, button);
+    QFETCH(QString, opens);
+    TFormmain &form = *m_f->form;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.pg1->setCurrentIndex(tab);
+    QWidget *start = from.isEmpty() ? static_cast<QWidget *>(form.pg1->tabBar()) : form.findChild<QWidget *>(from);
+    QVERIFY(start);
+    start->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(start->hasFocus());
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), button);
+    QString opened;
+    const bool dialog = opens.startsWith(QLatin1String("Form"));
+    if (dialog)
+        Modal::Queue([&opened](QDialog &d) {
+            opened = d.objectName();
+            d.reject();
+        });
+    else
+        Msg::QueueAnswer(Msg::Answer::No); // the question answered No: nothing changes
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    const QList<Msg::Shown> shown = Msg::TakeShown();
+    if (!dialog) {
+        QCOMPARE(shown.size(), 1);
+        opened = shown[0].text;
+    }
+    QCOMPARE(opened, opens);
 }
 
 void TestKeys::fieldsOpenTheirPickersFromTheKeyboard_data() {
