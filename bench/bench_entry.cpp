@@ -7,6 +7,7 @@
 #include "shop.h"
 
 #include "data/demodm.h"
+#include "data/firstcontent.h"
 #include "entry/entrytab.h"
 #include "shell/controls.h"
 #include "shell/formdl.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 
 namespace {
 
@@ -78,19 +80,35 @@ BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20
 // The login dialog filled at start with ten employees, none of whom still
 // has the default password: every stored hash is checked for the hint.
 // FormShow is what the operator waits for; the hint is settled beside it.
-void tenEmployeesWithOwnPasswords(Shop &shop) {
+// Employees with passwords of their own (nobody has the default, so every
+// stored password must be looked at), stored by this version or by an
+// earlier one (Argon2id, 19 MiB, two passes), which takes a slow check each.
+void employeesWithOwnPasswords(Shop &shop, int employees, bool earlier) {
     QSqlQuery q(shop.dm->democnn.Database());
     q.exec(QStringLiteral("delete from zgxxb"));
-    for (int i = 1; i <= 10; ++i)
-        q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('员工%1', '%2', '销售员', '%3')")
-                   .arg(i)
-                   .arg(i, 3, 10, QLatin1Char('0'))
-                   .arg(Passwords::Hash(QStringLiteral("secret%1").arg(i))));
+    q.prepare(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values (?, ?, '销售员', ?)"));
+    for (int i = 1; i <= employees; ++i) {
+        const QByteArray password = QByteArrayLiteral("secret") + QByteArray::number(i);
+        QString stored;
+        if (earlier) {
+            char out[crypto_pwhash_STRBYTES];
+            crypto_pwhash_str(out, password.constData(), static_cast<unsigned long long>(password.size()), 2,
+                              19u * 1024u * 1024u);
+            stored = QString::fromLatin1(out);
+        } else {
+            stored = Passwords::Hash(QString::fromLatin1(password), FirstContent::DefaultPassword());
+        }
+        q.addBindValue(QStringLiteral("员工%1").arg(i));
+        q.addBindValue(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+        q.addBindValue(stored);
+        q.exec();
+    }
 }
 
-void BM_LoginShowTenEmployees(benchmark::State &state) {
+// Arguments: employees, and 1 when an earlier version stored their passwords.
+void BM_LoginShow(benchmark::State &state) {
     Shop shop(0);
-    tenEmployeesWithOwnPasswords(shop);
+    employeesWithOwnPasswords(shop, static_cast<int>(state.range(0)), state.range(1) != 0);
     TFormdl login(*shop.settings);
     login.SetDataModule(shop.dm.get());
     for (auto _ : state) {
@@ -101,19 +119,37 @@ void BM_LoginShowTenEmployees(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoginShowTenEmployees)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LoginShow)
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->ArgNames({"employees", "earlier"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
-void BM_LoginHintSettledTenEmployees(benchmark::State &state) {
+// Until the hint is settled: the slow checks beside the dialog.
+void BM_LoginHintSettled(benchmark::State &state) {
     Shop shop(0);
-    tenEmployeesWithOwnPasswords(shop);
+    employeesWithOwnPasswords(shop, static_cast<int>(state.range(0)), state.range(1) != 0);
     TFormdl login(*shop.settings);
     login.SetDataModule(shop.dm.get());
+    const int before = Passwords::SlowHashes();
     for (auto _ : state) {
         login.FormShow();
         while (login.HintPending())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    state.counters["slow_hashes_per_show"] =
+        static_cast<double>(Passwords::SlowHashes() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LoginHintSettledTenEmployees)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LoginHintSettled)
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->ArgNames({"employees", "earlier"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 } // namespace

@@ -70,7 +70,7 @@ bool fill(QSqlDatabase &db, bool server, QString *error) {
         q.addBindValue(e.name);
         q.addBindValue(e.number);
         q.addBindValue(e.type);
-        q.addBindValue(Passwords::Hash(DefaultPassword()));
+        q.addBindValue(Passwords::Hash(DefaultPassword(), DefaultPassword()));
         if (!q.exec())
             return fail(q);
     }

@@ -84,7 +84,7 @@ qint64 copyTable(const QSqlDatabase &from, const QSqlDatabase &to, const QString
             // the program stores every password.
             if (table == QLatin1String("zgxxb") && columns[i] == QLatin1String("mm") && !v.isNull() &&
                 !Passwords::IsHashed(v.toString()))
-                v = Passwords::Hash(v.toString());
+                v = Passwords::Hash(v.toString(), FirstContent::DefaultPassword());
             // The buffer's numbers and the dates travel as the text they are.
             if (!v.isNull() && field.metaType().id() != QMetaType::Double && field.metaType().id() != QMetaType::Int &&
                 field.metaType().id() != QMetaType::LongLong)

@@ -5,6 +5,7 @@
 
 #include "data/dbgrid.h"
 #include "data/demodm.h"
+#include "data/firstcontent.h"
 #include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/formmmxg.h"
@@ -439,7 +440,7 @@ void TMasterTab::SpeedButton17Click() {
     zg.FieldByName(QStringLiteral("py")).SetAsString(Edit47->text());
     zg.FieldByName(QStringLiteral("zgxm")).SetAsString(Edit46->text());
     zg.FieldByName(QStringLiteral("bz")).SetAsString(ComboBox3->currentText());
-    zg.FieldByName(QStringLiteral("mm")).SetAsString(Passwords::Hash(Edit49->text()));
+    zg.FieldByName(QStringLiteral("mm")).SetAsString(Passwords::Hash(Edit49->text(), FirstContent::DefaultPassword()));
     zg.Post();
     ClearSearch(Edit52);
     Reopen(zg, kEmployees);

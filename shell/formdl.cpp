@@ -105,17 +105,28 @@ void TFormdl::FormShow() {
     ComboBox1->setEditText(QString());
     q.Close();
     // The hint tells the default password only while somebody still has it.
-    // Each stored hash takes a slow check, a tenth of a second for five
-    // employees: that runs beside the dialog, which can be used at once.
+    // The stored text tells it, but for hashes an earlier version made: those
+    // take a slow check each, until their employees log in once. It runs
+    // beside the dialog, which can be used at once.
     Label3->setVisible(false);
     const int check = ++m_hintCheck;
     m_hintPending = true;
     auto someDefault = std::make_shared<std::atomic_bool>(false);
     QThread *look = QThread::create([stored, someDefault] {
         try {
-            *someDefault = std::any_of(stored.cbegin(), stored.cend(), [](const QString &mm) {
-                return Passwords::Matches(FirstContent::DefaultPassword(), mm);
-            });
+            const QString known = FirstContent::DefaultPassword();
+            QStringList unsure;
+            for (const QString &mm : stored) {
+                const Passwords::Known is = Passwords::IsKnown(mm, known);
+                if (is == Passwords::Known::Yes) {
+                    *someDefault = true;
+                    return;
+                }
+                if (is == Passwords::Known::Unsure)
+                    unsure << mm;
+            }
+            *someDefault = std::any_of(unsure.cbegin(), unsure.cend(),
+                                       [&known](const QString &mm) { return Passwords::Matches(known, mm); });
         } catch (const Exception &) {
         }
     });
@@ -162,15 +173,16 @@ void TFormdl::BitBtn1Click() {
         Msg::ShowMessage(QStringLiteral("用户编号或密码不对！"));
         Abort();
     }
-    // A password an older database holds as typed is stored hashed from
-    // now on: in the one row it was checked against, for employees may
-    // share a number and each keep a password of their own.
-    if (!Passwords::IsHashed(stored)) {
+    // A password an older database holds as typed, or hashed the way an
+    // earlier version did, is stored anew: in the one row it was checked
+    // against, for employees may share a number and each keep a password
+    // of their own.
+    if (Passwords::NeedsRehash(stored)) {
         TQuery &up = DM().qup;
         up.Close();
         up.SQL.Clear();
         up.SQL.Add(QStringLiteral("update zgxxb set mm= :mm where iid= :iid "));
-        up.ParamByName(QStringLiteral("mm")).setValue(Passwords::Hash(Edit1->text()));
+        up.ParamByName(QStringLiteral("mm")).setValue(Passwords::Hash(Edit1->text(), FirstContent::DefaultPassword()));
         up.ParamByName(QStringLiteral("iid")).setValue(NumText::StrToInt(row));
         up.ExecSQL();
     }

@@ -1,6 +1,7 @@
 #include "shell/formmmxg.h"
 
 #include "data/demodm.h"
+#include "data/firstcontent.h"
 #include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
@@ -95,7 +96,7 @@ void TFormmmxg::BitBtn1Click() {
     up.Close();
     up.SQL.Clear();
     up.SQL.Add(QStringLiteral("update zgxxb set mm= :mm where py= :py "));
-    up.ParamByName(QStringLiteral("mm")).setValue(Passwords::Hash(Edit3->text()));
+    up.ParamByName(QStringLiteral("mm")).setValue(Passwords::Hash(Edit3->text(), FirstContent::DefaultPassword()));
     up.ParamByName(QStringLiteral("py")).setValue(number);
     up.ExecSQL();
     Msg::ShowMessage(QStringLiteral("登录密码修改成功！"));

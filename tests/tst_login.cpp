@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "data/demodm.h"
+#include "data/firstcontent.h"
 #include "entry/entrytab.h"
 #include "masterdata/mastertab.h"
 #include "shell/app.h"
@@ -22,6 +23,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
+#include <sodium.h>
 
 // The login and the password change, worked as a person works them.
 class TestLogin : public QObject {
@@ -50,6 +52,11 @@ private slots:
     void sharedNumberUpgradesOnlyTheRowThatMatched();
     void settingsKeepForeignLinesAndNamesOutsideGbk();
     void hintOnlyWhileSomebodyHasTheDefaultPassword();
+    void storedTextTellsTheKnownPassword_data();
+    void storedTextTellsTheKnownPassword();
+    void hintLooksSlowlyOnlyAtEarlierHashes_data();
+    void hintLooksSlowlyOnlyAtEarlierHashes();
+    void earlierHashIsStoredAnewAtLogin();
 
 private:
     void showLogin();
@@ -412,11 +419,120 @@ void TestLogin::hintOnlyWhileSomebodyHasTheDefaultPassword() {
     m_dl->hide();
     QSqlQuery q(m_dm->democnn.Database());
     QVERIFY(q.prepare(QStringLiteral("update zgxxb set mm = ?")));
-    q.addBindValue(Passwords::Hash(QStringLiteral("changed")));
+    q.addBindValue(Passwords::Hash(QStringLiteral("changed"), FirstContent::DefaultPassword()));
     QVERIFY(q.exec());
     showLogin();
     QTRY_VERIFY(!m_dl->HintPending());
     QVERIFY(!m_dl->Label3->isVisible());
+}
+
+namespace {
+// A password as an earlier version stored it: Argon2id, 19 MiB, two passes.
+QString earlierHash(const QString &password) {
+    const QByteArray plain = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, plain.constData(), static_cast<unsigned long long>(plain.size()), 2,
+                          19u * 1024u * 1024u) != 0)
+        return QString();
+    return QString::fromLatin1(out);
+}
+} // namespace
+
+void TestLogin::storedTextTellsTheKnownPassword_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("known");        // Passwords::Known, from the text alone
+    QTest::addColumn<bool>("theKnownOne"); // what the slow check says
+    const QString known = FirstContent::DefaultPassword();
+    QTest::newRow("the known one, stored now") << Passwords::Hash(known, known) << int(Passwords::Known::Yes) << true;
+    QTest::newRow("another, stored now") << Passwords::Hash(QStringLiteral("secret"), known)
+                                         << int(Passwords::Known::No) << false;
+    QTest::newRow("plain known one") << known << int(Passwords::Known::Yes) << true;
+    QTest::newRow("plain other") << QStringLiteral("Old1") << int(Passwords::Known::No) << false;
+    QTest::newRow("the known one, stored earlier") << earlierHash(known) << int(Passwords::Known::Unsure) << true;
+    QTest::newRow("another, stored earlier")
+        << earlierHash(QStringLiteral("secret")) << int(Passwords::Known::Unsure) << false;
+}
+
+void TestLogin::storedTextTellsTheKnownPassword() {
+    QFETCH(QString, stored);
+    QFETCH(int, known);
+    QFETCH(bool, theKnownOne);
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(int(Passwords::IsKnown(stored, FirstContent::DefaultPassword())), known);
+    // Whatever its form, the login reads it as before.
+    QCOMPARE(Passwords::Matches(FirstContent::DefaultPassword(), stored), theKnownOne);
+    // The known one is one text whoever has it, in today's form.
+    const QString once = Passwords::Hash(QStringLiteral("1"), QStringLiteral("1"));
+    QCOMPARE(Passwords::Hash(QStringLiteral("1"), QStringLiteral("1")), once);
+    QVERIFY(!Passwords::NeedsRehash(once));
+    QVERIFY(Passwords::Hash(QStringLiteral("secret"), QStringLiteral("1")) !=
+            Passwords::Hash(QStringLiteral("secret"), QStringLiteral("1"))); // others have salts of their own
+}
+
+void TestLogin::hintLooksSlowlyOnlyAtEarlierHashes_data() {
+    QTest::addColumn<QStringList>("passwords"); // of the employees; "earlier:" when stored by an earlier version
+    QTest::addColumn<bool>("hint");
+    QTest::addColumn<int>("slowChecks"); // at most, beside the one hash of the known password
+    QTest::newRow("all changed, stored now")
+        << QStringList{QStringLiteral("a1"), QStringLiteral("b2"), QStringLiteral("c3"),
+                       QStringLiteral("d4"), QStringLiteral("e5"), QStringLiteral("f6")}
+        << false << 0;
+    QTest::newRow("one still has it, stored now")
+        << QStringList{QStringLiteral("a1"), QStringLiteral("b2"), QStringLiteral("1")} << true << 0;
+    QTest::newRow("one still has it, stored earlier")
+        << QStringList{QStringLiteral("a1"), QStringLiteral("earlier:b2"), QStringLiteral("earlier:1")} << true << 2;
+    QTest::newRow("all changed, two stored earlier")
+        << QStringList{QStringLiteral("a1"), QStringLiteral("earlier:b2"), QStringLiteral("earlier:c3")} << false << 2;
+}
+
+void TestLogin::hintLooksSlowlyOnlyAtEarlierHashes() {
+    QFETCH(QStringList, passwords);
+    QFETCH(bool, hint);
+    QFETCH(int, slowChecks);
+    Database::Open(*m_dm);
+    QSqlQuery q(m_dm->democnn.Database());
+    QVERIFY(q.exec(QStringLiteral("delete from zgxxb")));
+    QVERIFY(q.prepare(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values (?, ?, '销售员', ?)")));
+    int n = 0;
+    for (const QString &p : std::as_const(passwords)) {
+        q.addBindValue(QStringLiteral("员工%1").arg(++n));
+        q.addBindValue(QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')));
+        q.addBindValue(p.startsWith(QLatin1String("earlier:")) ? earlierHash(p.mid(8))
+                                                               : Passwords::Hash(p, FirstContent::DefaultPassword()));
+        QVERIFY(q.exec());
+    }
+    m_dm->democnn.Close();
+    Passwords::IsKnown(Passwords::Hash(QStringLiteral("x"), QStringLiteral("1")), QStringLiteral("1")); // made once
+    const int before = Passwords::SlowHashes();
+    showLogin();
+    QTRY_VERIFY(!m_dl->HintPending());
+    QCOMPARE(m_dl->Label3->isVisible(), hint);
+    QVERIFY2(Passwords::SlowHashes() - before <= slowChecks,
+             qPrintable(QString::number(Passwords::SlowHashes() - before)));
+}
+
+void TestLogin::earlierHashIsStoredAnewAtLogin() {
+    Database::Open(*m_dm);
+    QSqlQuery q(m_dm->democnn.Database());
+    QVERIFY(q.prepare(QStringLiteral("update zgxxb set mm = ? where py = '003'")));
+    q.addBindValue(earlierHash(QStringLiteral("secret")));
+    QVERIFY(q.exec());
+    m_dm->democnn.Close();
+    showLogin();
+    attempt(QStringLiteral("003"), QStringLiteral("Secret"));
+    QVERIFY(Msg::TakeShown().isEmpty());
+    QVERIFY(m_dl->LoggedIn());
+    const QString stored = storedPassword(QStringLiteral("003"));
+    QVERIFY(!Passwords::NeedsRehash(stored));
+    QVERIFY(Passwords::Matches(QStringLiteral("secret"), stored));
+    QCOMPARE(int(Passwords::IsKnown(stored, FirstContent::DefaultPassword())), int(Passwords::Known::No));
+    // One that already has today's form is left as it is.
+    m_dl->hide();
+    const QString now = storedPassword(QStringLiteral("002"));
+    QVERIFY(!Passwords::NeedsRehash(now));
+    showLogin();
+    attempt(QStringLiteral("002"), QStringLiteral("1"));
+    QCOMPARE(storedPassword(QStringLiteral("002")), now);
 }
 
 QTEST_MAIN(TestLogin)
