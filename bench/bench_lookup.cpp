@@ -1,10 +1,11 @@
 // Look-ups by the initials people say:
 //   build/bench/bench_lookup
 // the second try of a look-up (every name's initials by any reading) over
-// 20,000 customers and over 20,000 products, and the whole customer list
+// 20,000 and 200,000 customers and products, and the whole customer list
 // in pinyin order (the picker of an empty name field). Wall time.
 #include "shop.h"
 
+#include "data/connection.h"
 #include "entry/lookup.h"
 #include "text/hzspell.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // Names as a shop has them: common surnames and given names, product words
 // with brands and models.
-void fill(Shop &shop) {
+void fill(Shop &shop, int names = 20000) {
     const QString surnames = QStringLiteral(
         "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤单解");
     const QString given =
@@ -31,7 +32,7 @@ void fill(Shop &shop) {
     db.transaction();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh) values (?, ?, '139')"));
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < names; ++i) {
         QString name = surnames.at(random.bounded(surnames.size()));
         for (int n = 1 + random.bounded(2); n > 0; --n)
             name += given.at(random.bounded(given.size()));
@@ -40,7 +41,7 @@ void fill(Shop &shop) {
         q.exec();
     }
     q.prepare(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values (?, ?, 100)"));
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < names; ++i) {
         const QString name = brands.at(random.bounded(brands.size())) + goods.at(random.bounded(goods.size())) +
                              QString::number(random.bounded(1000));
         q.addBindValue(name);
@@ -50,27 +51,31 @@ void fill(Shop &shop) {
     db.commit();
 }
 
+// Argument: names in each list. The entry tab's way: the rows are matched,
+// and only none, one or several is asked for before the picker shows them.
 void BM_CustomersByAnyReading(benchmark::State &state) {
     Shop shop(0);
-    fill(shop);
-    int found = 0;
+    fill(shop, static_cast<int>(state.range(0)));
+    const int before = shop.dm->democnn.StatementsRun();
     for (auto _ : state)
-        found = OpenByAnyReading(shop.dm->qdckh, QStringLiteral("app_khxxb"), QStringLiteral("khxm"),
-                                 QStringLiteral("zw"), QStringLiteral("order by khxm"));
-    state.counters["found"] = found;
+        OpenByAnyReading(shop.dm->qdckh, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("zw"),
+                         QStringLiteral("order by khxm"));
+    state.counters["statements"] =
+        static_cast<double>(shop.dm->democnn.StatementsRun() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CustomersByAnyReading)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CustomersByAnyReading)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProductsByAnyReading(benchmark::State &state) {
     Shop shop(0);
-    fill(shop);
-    int found = 0;
+    fill(shop, static_cast<int>(state.range(0)));
+    const int before = shop.dm->democnn.StatementsRun();
     for (auto _ : state)
-        found = OpenByAnyReading(shop.dm->qdcsp, QStringLiteral("app_spxxb"), QStringLiteral("spmc"),
-                                 QStringLiteral("glkt"), QStringLiteral("order by spmc"));
-    state.counters["found"] = found;
+        OpenByAnyReading(shop.dm->qdcsp, QStringLiteral("app_spxxb"), QStringLiteral("spmc"), QStringLiteral("glkt"),
+                         QStringLiteral("order by spmc"));
+    state.counters["statements"] =
+        static_cast<double>(shop.dm->democnn.StatementsRun() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ProductsByAnyReading)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProductsByAnyReading)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AllCustomersInPinyinOrder(benchmark::State &state) {
     Shop shop(0);

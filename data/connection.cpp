@@ -95,6 +95,7 @@ QSqlQuery TConnection::Run(const std::function<bool(QSqlQuery &)> &run, const QS
         if (m_lost && !Connected())
             Reopen();
         QSqlQuery q(Database());
+        ++m_statementsRun;
         if (run(q))
             return q;
         const QSqlError error = q.lastError();

@@ -45,6 +45,9 @@ public:
     // EDatabaseError with the failure as the user reads it (`fallback`
     // when the engine gives no words).
     QSqlQuery Run(const std::function<bool(QSqlQuery &)> &run, const QString &fallback = QString());
+    // How many statements Run has sent: what a benchmark or a test reads to
+    // see that an action costs the statements it should, and no more.
+    int StatementsRun() const { return m_statementsRun; }
     // Whether the server went away and the next statement connects again.
     bool Lost() const { return m_lost; }
     // The server's id of the open transaction (empty where the engine
@@ -84,7 +87,8 @@ private:
     void Reopen();
 
     int m_depth = 0;
-    bool m_failed = false;   // an inner part rolled back: the outer commit must not pretend
+    bool m_failed = false; // an inner part rolled back: the outer commit must not pretend
+    int m_statementsRun = 0;
     bool m_lost = false;     // the server went away; the next statement connects again
     QString m_transactionId; // the server's id of the open transaction, to learn its fate
 };

@@ -205,6 +205,7 @@ void TQuery::Open() {
     m_cursor.emplace(std::move(q));
     m_rows.clear();
     m_allFetched = false;
+    m_counted = -1;
     m_active = true;
     m_inserting = false;
     m_row = -1;
@@ -227,6 +228,7 @@ void TQuery::Close() {
         return;
     m_cursor.reset();
     m_rows.clear();
+    m_counted = -1;
     m_record = QSqlRecord();
     m_dateTime.clear();
     m_allFetched = true;
@@ -294,16 +296,28 @@ int TQuery::RecordCount() {
     if (!m_active)
         return 0;
     if (!m_allFetched) {
+        // Counted once a result: asking again (a loop's condition) costs nothing.
+        if (m_counted >= 0)
+            return std::max(m_counted, static_cast<int>(m_rows.size()));
         // Counting with the engine spares fetching a large result just to count it.
         try {
             QSqlQuery q = Execute(m_connection->Dialect().CountStatement(SQL.Text()), m_name);
-            if (q.next())
-                return std::max(q.value(0).toInt(), static_cast<int>(m_rows.size()));
+            if (q.next()) {
+                m_counted = q.value(0).toInt();
+                return std::max(m_counted, static_cast<int>(m_rows.size()));
+            }
         } catch (const EDatabaseError &) {
         }
         FetchUpTo(INT_MAX);
     }
     return static_cast<int>(m_rows.size());
+}
+
+int TQuery::CountUpTo(int limit) {
+    if (!m_active)
+        return 0;
+    FetchUpTo(limit);
+    return std::min(limit, static_cast<int>(m_rows.size()));
 }
 
 void TQuery::SetRecNo(int row) {
@@ -447,6 +461,8 @@ void TQuery::Post() {
     q.finish();
     Cancel();
     m_rows.append(std::move(row));
+    if (m_counted >= 0)
+        ++m_counted;
     m_eof = false;
     if (!m_controlsDisabled)
         emit RowsFetched(static_cast<int>(m_rows.size()));
@@ -469,6 +485,8 @@ void TQuery::Delete() {
     });
     const int removed = m_row;
     m_rows.removeAt(removed);
+    if (m_counted > 0)
+        --m_counted;
     emit RowRemoved(removed);
     m_eof = m_rows.isEmpty();
     m_row = -1;

@@ -89,6 +89,9 @@ public:
     bool Eof() const { return m_eof; }
     bool IsEmpty();
     int RecordCount();
+    // The number of rows, counted no further than `limit`: enough to tell
+    // none, one and several apart without reading or counting the rest.
+    int CountUpTo(int limit);
     int RecNo() const { return m_row; } // 0-based; -1 on an empty or closed result
     void SetRecNo(int row);
 
@@ -153,6 +156,7 @@ private:
     QVector<bool> m_dateTime;
     QVector<QVector<QVariant>> m_rows;
     bool m_allFetched = true;
+    int m_counted = -1; // rows the engine counted for this result; -1: not counted yet
     int m_row = -1;
     bool m_eof = true;
     int m_controlsDisabled = 0;

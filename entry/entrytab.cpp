@@ -678,7 +678,7 @@ void TEntryTab::BitBtn6Click() {
         SetText(2, phone);
         SetText(3, address);
     };
-    int rows = q.RecordCount();
+    int rows = q.CountUpTo(2); // none, one or several: the rest is for the picker to read
     // Nothing by the stored initials: the initials people say may use
     // another reading of a character (曾 zeng for ceng).
     if (rows == 0)
@@ -716,7 +716,7 @@ void TEntryTab::ProductLookup(int line) {
         SetText(productField(line), name);
         SetText(priceField(line), price);
     };
-    if (q.RecordCount() == 1) {
+    if (q.CountUpTo(2) == 1) {
         fill();
     } else {
         TFormdcspxx picker(dm.qdcsp_s, window());

@@ -5,20 +5,20 @@
 #include "text/hzspell.h"
 
 #include <QStringList>
+#include <climits>
 
 int OpenByAnyReading(TQuery &query, const QString &table, const QString &nameColumn, const QString &typed,
                      const QString &order) {
     if (!IsInitialsText(typed))
         return 0; // the first try's empty result stays
-    const QString condition =
-        query.Connection().Dialect().InitialsMatchCondition(QStringLiteral(":typed"), nameColumn);
+    const QString condition = query.Connection().Dialect().InitialsMatchCondition(QStringLiteral(":typed"), nameColumn);
     if (!condition.isEmpty()) {
         query.Close();
         query.SQL.Clear();
         query.SQL.Add(QStringLiteral("select * from %1 where %2 %3").arg(table, condition, order));
         query.ParamByName(QStringLiteral("typed")).setValue(typed);
         query.Open();
-        return query.RecordCount();
+        return query.CountUpTo(2);
     }
     // The engine cannot: every name read and matched here.
     query.Close();
@@ -28,7 +28,7 @@ int OpenByAnyReading(TQuery &query, const QString &table, const QString &nameCol
     const int iid = query.FieldIndex(QStringLiteral("iid"));
     const int name = query.FieldIndex(nameColumn);
     QStringList matches;
-    query.FetchUpTo(query.RecordCount());
+    query.FetchUpTo(INT_MAX); // read once; counting first would read them twice
     for (int row = 0; row < query.FetchedCount(); ++row)
         if (InitialsMatchAnyReading(typed, query.Text(row, name)))
             matches << query.Text(row, iid);
@@ -41,5 +41,5 @@ int OpenByAnyReading(TQuery &query, const QString &table, const QString &nameCol
         query.SQL.Add(
             QStringLiteral("select * from %1 where iid in (%2) %3").arg(table, matches.join(QLatin1Char(',')), order));
     query.Open();
-    return query.RecordCount();
+    return query.CountUpTo(2);
 }

@@ -1,3 +1,4 @@
+#include "data/connection.h"
 #include "data/datasource.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
@@ -40,6 +41,8 @@ private slots:
     void pickerSearchAgainAndEmptyChoice();
     void namesListInPinyinOrder_data();
     void namesListInPinyinOrder();
+    void manyMatchesByAnotherReadingAreReadOnce_data();
+    void manyMatchesByAnotherReadingAreReadOnce();
 
     void lookupByAnyReading_data();
     void lookupByAnyReading();
@@ -244,6 +247,39 @@ void TestLookups::namesListInPinyinOrder() {
     });
     enterIn(field, QString()); // an empty field lists them all
     QCOMPARE(listed, expected);
+}
+
+void TestLookups::manyMatchesByAnotherReadingAreReadOnce_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("insert");
+    // More than a grid's first fetch, found only by the other reading of 曾.
+    QTest::newRow("customers") << 1 << "insert into app_khxxb (khxm, pyzjh) values ('曾伟%1', 'cw%1')";
+    QTest::newRow("products") << 8 << "insert into app_spxxb (spmc, pyzjh, dj) values ('曾伟%1', 'cw%1', 1)";
+}
+
+void TestLookups::manyMatchesByAnotherReadingAreReadOnce() {
+    QFETCH(int, field);
+    QFETCH(QString, insert);
+    QSqlDatabase db = m_f->dm->democnn.Database();
+    db.transaction();
+    for (int i = 0; i < 600; ++i)
+        exec(insert.arg(i));
+    db.commit();
+    int rows = 0;
+    Modal::Queue([&rows](QDialog &dialog) {
+        auto &picker = static_cast<TPickerForm &>(dialog);
+        rows = picker.DBGrid1->model()->rowCount();
+        QTest::mouseClick(picker.BitBtn3, Qt::LeftButton);
+    });
+    const int before = m_f->dm->democnn.StatementsRun();
+    enterIn(field, QStringLiteral("zw"));
+    // The described statement, then the one by any reading (where the program
+    // matches the names itself: the names, then their rows); nothing counts
+    // them again.
+    const bool engineMatches =
+        !m_f->dm->democnn.Dialect().InitialsMatchCondition(QStringLiteral(":t"), QStringLiteral("n")).isEmpty();
+    QCOMPARE(m_f->dm->democnn.StatementsRun() - before, engineMatches ? 2 : 3);
+    QVERIFY(rows > 0);
 }
 
 void TestLookups::pickerShowsItsColumnsAndStartsOnTheGrid() {

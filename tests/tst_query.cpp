@@ -1,3 +1,4 @@
+#include "data/connection.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "shell/errors.h"
@@ -322,8 +323,22 @@ void TestQuery::largeResultIsCountedWithoutFetching() {
     TQuery &q = m_dm->qkh;
     run(q, QStringLiteral("select * from app_khxxb order by iid "));
     q.Open();
+    const int before = m_dm->democnn.StatementsRun();
     QCOMPARE(q.RecordCount(), 3000);
     QVERIFY(q.FetchedCount() < 3000);
+    // Counted once: asking again, as a loop's condition does, runs nothing.
+    QCOMPARE(q.RecordCount(), 3000);
+    QCOMPARE(m_dm->democnn.StatementsRun() - before, 1);
+    // A row deleted through the result leaves one less, still without a count.
+    q.SetRecNo(10);
+    q.Delete();
+    QCOMPARE(q.RecordCount(), 2999);
+    QCOMPARE(m_dm->democnn.StatementsRun() - before, 2); // the delete itself
+    // Opened anew, the result is counted anew.
+    QSqlQuery(db).exec(QStringLiteral("insert into app_khxxb (khxm) values ('客户2999')"));
+    q.Close();
+    q.Open();
+    QCOMPARE(q.RecordCount(), 3000);
     int n = 0;
     for (q.First(); !q.Eof(); q.Next())
         ++n;
