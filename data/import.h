@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // Moving a shop from its database file to a PostgreSQL server: every slip,
 // customer, product and employee copied with its row key, in row-key order,
@@ -17,6 +18,8 @@ struct Result {
 // text. The server's database gets the program's tables if it has none; one
 // that already holds slips is refused and left as it is. All of it is one
 // transaction, and the counts and sums are checked against the file after.
-Result FromFile(const QString &file, const QString &connectionText);
+// `progress`, when given, hears how many rows of a table are copied as it goes.
+using Progress = std::function<void(const QString &table, qint64 rows)>;
+Result FromFile(const QString &file, const QString &connectionText, const Progress &progress = nullptr);
 
 } // namespace Import

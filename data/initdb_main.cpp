@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -74,7 +76,16 @@ int main(int argc, char **argv) {
         out << "kelvaro-initdb: schema and first content written to the server\n";
         return 0;
     }
-    const Import::Result result = Import::FromFile(importFile, connection);
+    // One progress line on the terminal, rewritten as the rows go.
+    const bool terminal = isatty(fileno(stderr));
+    const Import::Result result =
+        Import::FromFile(importFile, connection, [&err, terminal](const QString &table, qint64 rows) {
+            err << (terminal ? "\r" : "") << "kelvaro-initdb: " << table << ": " << rows << " rows copied"
+                << (terminal ? "\033[K" : "\n");
+            err.flush();
+        });
+    if (terminal)
+        err << "\n";
     if (!result.ok) {
         err << "kelvaro-initdb: " << result.error << "\n";
         return 1;

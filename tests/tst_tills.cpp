@@ -44,6 +44,7 @@ private slots:
     void twoTillsSaveWithoutOverwriting();
     void aSlipLoadedAtOneTillUpdatesInPlace();
     void importMovesTheShopAcross();
+    void importStoppedByABadValueLeavesNothing();
     void backupAndRestoreOnTheServer();
     void hostileArchivesBringOnlyRows_data();
     void hostileArchivesBringOnlyRows();
@@ -226,6 +227,17 @@ void TestTills::importMovesTheShopAcross() {
         QVERIFY(q.exec(QStringLiteral("delete from app_djb where djh = '0000000150'"))); // a gap in the keys
         QVERIFY(q.exec(
             QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('曾伟', 'cw', '139', '北京路')")));
+        // Text as a shop types it and as other programs leave it: the
+        // separators of a bulk copy, its marker of no value, none at all.
+        QVERIFY(
+            q.prepare(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz, bz) values (?, ?, ?, ?, ?)")));
+        q.addBindValue(QStringLiteral("制表\t符"));
+        q.addBindValue(QStringLiteral("\\N"));
+        q.addBindValue(QString(""));
+        q.addBindValue(QStringLiteral("二楼\n302室\r\n后门"));
+        q.addBindValue(QVariant(QMetaType(QMetaType::QString)));
+        QVERIFY(q.exec());
+        QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, khdz) values ('反斜杠', 'C:\\\\单据\\N')")));
         QVERIFY(q.exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('空调', 'kd', 2999.5)")));
         QVERIFY(
             q.exec(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values ('赵六', '009', '开票员', 'Old1')")));
@@ -264,8 +276,18 @@ void TestTills::importMovesTheShopAcross() {
         QCOMPARE(q.value(6).toString(), QStringLiteral("序%1").arg(i));
     }
     QCOMPARE(rows, 299);
-    QVERIFY(q.exec(QStringLiteral("select khxm, lxdh, khdz from app_khxxb")) && q.next());
+    QVERIFY(q.exec(QStringLiteral("select khxm, lxdh, khdz from app_khxxb order by iid")) && q.next());
     QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString(), QStringLiteral("曾伟139北京路"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("制表\t符"));
+    QVERIFY(!q.value(1).isNull()); // empty text stays empty text
+    QCOMPARE(q.value(1).toString(), QString());
+    QCOMPARE(q.value(2).toString(), QStringLiteral("二楼\n302室\r\n后门"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(2).toString(), QStringLiteral("C:\\\\单据\\N"));
+    QVERIFY(q.exec(QStringLiteral("select pyzjh, bz from app_khxxb where khxm = '制表\t符'")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("\\N")); // the text, not a missing value
+    QVERIFY(q.value(1).isNull());                           // and a missing value stays missing
     QVERIFY(q.exec(QStringLiteral("select count(*) from zgxxb")) && q.next());
     QCOMPARE(q.value(0).toInt(), 5);
     // The password the file held as typed arrives hashed, and still lets its employee in.
@@ -283,6 +305,68 @@ void TestTills::importMovesTheShopAcross() {
     const Import::Result again = Import::FromFile(path, target);
     QVERIFY(!again.ok);
     QVERIFY2(again.error.contains(QStringLiteral("already holds")), qPrintable(again.error));
+}
+
+void TestTills::importStoppedByABadValueLeavesNothing() {
+    if (!OnServer())
+        QSKIP("the import moves a file onto the server: the suite's server run does it");
+    // A file another program wrote into: a word where a price belongs, far
+    // enough down that the copy is under way when the server refuses it.
+    ProgramFolder file;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.mdb"));
+    QString error;
+    QVERIFY2(FirstContent::Create(path, &error), qPrintable(error));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("badfile"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(db.transaction());
+        for (int i = 1; i <= 3000; ++i)
+            QVERIFY(q.exec(QStringLiteral("insert into app_djb (djh, khxm, dj1) values ('%1', '客户', %2)")
+                               .arg(i, 10, 10, QLatin1Char('0'))
+                               .arg(i == 2500 ? QStringLiteral("'三百'") : QStringLiteral("300"))));
+        QVERIFY(db.commit());
+        q = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("badfile"));
+    }
+    QSqlDatabase admin = file.OpenSeparately(QStringLiteral("admin"));
+    QVERIFY(QSqlQuery(admin).exec(
+        QStringLiteral("CREATE DATABASE %1_bad TEMPLATE kelvaro_template").arg(file.ServerDatabase())));
+    admin.close();
+    admin = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    const QString target = ServerConnection(file.ServerDatabase() + QStringLiteral("_bad"));
+    const Import::Result moved = Import::FromFile(path, target);
+    QVERIFY(!moved.ok);
+    QVERIFY2(moved.error.contains(QStringLiteral("app_djb")) && moved.error.contains(QStringLiteral("三百")),
+             qPrintable(moved.error));
+    // Nothing of it stayed: not the employees copied before, not the slips before the bad one.
+    QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bad"));
+    server.setConnectOptions(target);
+    QVERIFY(server.open());
+    QSqlQuery q(server);
+    QVERIFY(!q.exec(QStringLiteral("select count(*) from zgxxb"))); // the schema went with it
+    q = QSqlQuery();
+    server.close();
+    server = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bad"));
+    // And the same file, mended, goes across afterwards.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("badfile"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("update app_djb set dj1 = 300 where djh = '0000002500'")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("badfile"));
+    }
+    const Import::Result again = Import::FromFile(path, target);
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QVERIFY2(again.report.contains(QStringLiteral("app_djb: 3000")), qPrintable(again.report));
 }
 
 void TestTills::backupAndRestoreOnTheServer() {
