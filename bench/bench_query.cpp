@@ -1,7 +1,8 @@
 // The query tab on a large shop:
 //   build/bench/bench_query
 // a million slips over four years; searches of the last 30 days and the
-// export of 65,535 slips to .xls.
+// export of 65,535 slips to .xls and .xlsx, beside the sqlite3 shell
+// writing the same rows as CSV.
 #include "shop.h"
 
 #include "query/export.h"
@@ -11,6 +12,8 @@
 #include "shell/desktop.h"
 #include "shell/filedialogs.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -74,7 +77,24 @@ void BM_InitialsSearchLast30Days(benchmark::State &state) {
 }
 BENCHMARK(BM_InitialsSearchLast30Days)->Unit(benchmark::kMillisecond);
 
-void BM_Export65535SlipsToXls(benchmark::State &state) {
+// The sqlite3 shell writing the same rows, all columns, as CSV: the anchor
+// an export is measured against (wall time, the process included).
+double csvAnchorMs(Shop &shop, const QString &from) {
+    const QString file = shop.dir.filePath(QStringLiteral("anchor.csv"));
+    QElapsedTimer clock;
+    clock.start();
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"),
+                {QStringLiteral("-csv"), QStringLiteral("-header"), shop.dir.filePath(QStringLiteral("qvnDemo.mdb")),
+                 QStringLiteral(".output %1").arg(file),
+                 QStringLiteral("select * from app_djb where drq >= '%1' order by iid;").arg(from)});
+    shell.waitForFinished(-1);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Argument: 0 for .xls, 1 for .xlsx. The newest 65,535 slips, as the list shows them.
+void BM_Export65535Slips(benchmark::State &state) {
+    const bool xlsx = state.range(0) != 0;
     Shop &shop = bigShop();
     TQueryTab &tab = *shop.form->TabSheet2;
     tab.Enter();
@@ -82,23 +102,26 @@ void BM_Export65535SlipsToXls(benchmark::State &state) {
     tab.Edit40->setText(QString());
     tab.Edit38->setText(QString());
     tab.Edit37->setText(QString());
-    // The newest 65,535 slips.
-    tab.Edit39->setText(QDate(2026, 12, 11).addDays(-(65535 / 700)).toString(QStringLiteral("yyyy-MM-dd")));
+    const QDate from = QDate(2026, 12, 11).addDays(-(65535 / 700));
+    tab.Edit39->setText(from.toString(QStringLiteral("yyyy-MM-dd")));
     tab.BitBtn15Click();
     FileDialogs::SetScripted(true);
     Desktop::SetOpener([](const QString &) { return true; });
-    const QString file = shop.dir.filePath(QStringLiteral("export.xls"));
+    const QString file = shop.dir.filePath(xlsx ? QStringLiteral("export.xlsx") : QStringLiteral("export.xls"));
     for (auto _ : state) {
         QFile::remove(file);
-        FileDialogs::QueueAnswer(file, QStringLiteral("Excel文件(*.xls)"));
+        FileDialogs::QueueAnswer(file,
+                                 xlsx ? QStringLiteral("Excel 2007+ (*.xlsx)") : QStringLiteral("Excel文件(*.xls)"));
         Msg::QueueAnswer(Msg::Answer::Yes);
         tab.BitBtn16Click();
+        Msg::TakeShown();
     }
+    state.counters["csv_anchor_ms"] = csvAnchorMs(shop, from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
     state.SetLabel(QStringLiteral("%1 rows listed, %2 MB")
                        .arg(shop.dm->qdjcx.RecordCount())
                        .arg(QFileInfo(file).size() / 1e6)
                        .toStdString());
 }
-BENCHMARK(BM_Export65535SlipsToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Export65535Slips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
