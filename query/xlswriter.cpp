@@ -178,11 +178,11 @@ bool XlsWriter::AddRow(const QStringList &cells) {
         put16(d, static_cast<quint16>(c));
         const QString &text = cells[c];
         m_widths.Note(c, text);
-        if (text.isEmpty()) {
-            put16(d, kind == ColumnKind::Text ? kTextXf : numberXf);
-            record(out, kBlank, d);
+        // An empty cell is left out: its column's format (COLINFO) stands
+        // for it, and a long list of mostly empty product lines is a
+        // third of the size to write and sync.
+        if (text.isEmpty())
             continue;
-        }
         bool isNumber = false;
         const double value = kind == ColumnKind::Text ? 0 : text.toDouble(&isNumber);
         if (isNumber) {
@@ -315,7 +315,9 @@ void XlsWriter::Save(const QString &fileName) {
         put16(info, static_cast<quint16>(c));
         put16(info, static_cast<quint16>(c));
         put16(info, static_cast<quint16>(m_widths.Width(c) * 256));
-        put16(info, kDefaultXf);
+        // The column's own format, which its empty cells take.
+        const ColumnKind kind = c < m_kinds.size() ? m_kinds[c] : ColumnKind::Text;
+        put16(info, kind == ColumnKind::Text ? kTextXf : kind == ColumnKind::Money ? kMoneyXf : kNumberXf);
         put16(info, 0);
         put16(info, 0);
         record(head, kColInfo, info);
