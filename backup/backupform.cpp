@@ -491,6 +491,21 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
     FileListBox1->setGeometry(176, 8, 154, 140);
     FileListBox1->setModel(m_files);
     FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The model reads folders beside the dialog, and the folder's own entry
+    // can be dropped and made anew as it does (a folder is no file to the
+    // filter): the list is put back on the folder whenever it lost it, so
+    // it never shows the top of the disk instead.
+    const auto keepFolder = [this] {
+        if (m_filesOf.isEmpty())
+            return;
+        const QModelIndex root = m_files->index(m_filesOf);
+        if (root.isValid() && FileListBox1->rootIndex() != root)
+            FileListBox1->setRootIndex(root);
+    };
+    connect(m_files, &QFileSystemModel::directoryLoaded, this, keepFolder);
+    connect(m_files, &QFileSystemModel::layoutChanged, this, keepFolder);
+    connect(m_files, &QFileSystemModel::rowsRemoved, this, keepFolder);
+    connect(m_files, &QFileSystemModel::rowsInserted, this, keepFolder);
     BitBtn1 = new QPushButton(QStringLiteral("新建文件夹"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(176, 154, 154, 24);
@@ -505,10 +520,7 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
             Guarded([this] { DriveComboBox1Change(); });
     });
     connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &index) {
-                const QString folder = m_dirs->filePath(index);
-                FileListBox1->setRootIndex(m_files->setRootPath(folder));
-            });
+            [this](const QModelIndex &index) { ShowFilesOf(m_dirs->filePath(index)); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn2Click(); }); });
 
@@ -543,8 +555,13 @@ void Tqdljfm::SetFolder(const QString &folder) {
         ShowCurrentFolder();
         ShowCurrentFolderSoon();
     }
-    FileListBox1->setRootIndex(m_files->setRootPath(folder));
+    ShowFilesOf(folder);
     QDir::setCurrent(folder);
+}
+
+void Tqdljfm::ShowFilesOf(const QString &folder) {
+    m_filesOf = folder;
+    FileListBox1->setRootIndex(m_files->setRootPath(folder));
 }
 
 void Tqdljfm::ShowCurrentFolderSoon() {

@@ -117,6 +117,8 @@ private:
     TEdit *m_target;
     QFileSystemModel *m_dirs = nullptr;
     QFileSystemModel *m_files = nullptr;
+    QString m_filesOf; // the folder whose files the file list shows
+    void ShowFilesOf(const QString &folder);
     bool m_changing = false;
     bool m_operatorMoved = false; // the operator scrolled or clicked: the list stays where they put it
 };
