@@ -106,6 +106,16 @@ void employeesWithOwnPasswords(Shop &shop, int employees, bool earlier) {
 }
 
 // Arguments: employees, and 1 when an earlier version stored their passwords.
+void loginCases(benchmark::internal::Benchmark *b) {
+    b->Args({10, 0})
+        ->Args({100, 0})
+        ->Args({100, 1})
+        ->ArgNames({"employees", "earlier"})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
+}
+
 void BM_LoginShow(benchmark::State &state) {
     Shop shop(0);
     employeesWithOwnPasswords(shop, static_cast<int>(state.range(0)), state.range(1) != 0);
@@ -119,14 +129,7 @@ void BM_LoginShow(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoginShow)
-    ->Args({10, 0})
-    ->Args({100, 0})
-    ->Args({100, 1})
-    ->ArgNames({"employees", "earlier"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+BENCHMARK(BM_LoginShow)->Apply(loginCases);
 
 // Until the hint is settled: the slow checks beside the dialog.
 void BM_LoginHintSettled(benchmark::State &state) {
@@ -143,13 +146,6 @@ void BM_LoginHintSettled(benchmark::State &state) {
     state.counters["slow_hashes_per_show"] =
         static_cast<double>(Passwords::SlowHashes() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LoginHintSettled)
-    ->Args({10, 0})
-    ->Args({100, 0})
-    ->Args({100, 1})
-    ->ArgNames({"employees", "earlier"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+BENCHMARK(BM_LoginHintSettled)->Apply(loginCases);
 
 } // namespace
