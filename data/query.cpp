@@ -7,9 +7,11 @@
 #include "text/numtext.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -311,6 +313,60 @@ int TQuery::RecordCount() {
         FetchUpTo(INT_MAX);
     }
     return static_cast<int>(m_rows.size());
+}
+
+namespace {
+const QRegularExpression &byKeyAtTheEnd() {
+    static const QRegularExpression tail(QStringLiteral(R"(\s*\border\s+by\s+iid\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return tail;
+}
+} // namespace
+
+bool TQuery::CanWalkByKey() const {
+    return m_active && FieldIndex(QStringLiteral("iid")) >= 0 && byKeyAtTheEnd().match(SQL.Text()).hasMatch();
+}
+
+bool TQuery::WalkByKey(const std::function<bool(const QVector<QVariant> &row)> &visit, int page) {
+    if (!CanWalkByKey())
+        throw EDatabaseError(QStringLiteral("%1: Cannot walk this result by its row key").arg(m_name));
+    // An engine that streams hands the rows over one by one as they are read.
+    if (m_connection->Dialect().StreamsRows()) {
+        QSqlQuery q = Execute(SQL.Text(), m_name);
+        while (q.next()) {
+            QVector<QVariant> row(m_record.count());
+            for (int c = 0; c < row.size(); ++c)
+                row[c] = q.value(c);
+            if (!visit(row))
+                return false;
+        }
+        return true;
+    }
+    QString inner = SQL.Text();
+    inner.remove(byKeyAtTheEnd());
+    const QString paged =
+        QStringLiteral("select * from (\n%1\n) kelvaro_walk where iid > :kelvaro_after order by iid limit %2")
+            .arg(inner)
+            .arg(page);
+    const int key = FieldIndex(QStringLiteral("iid"));
+    const QString after = QStringLiteral("kelvaro_after");
+    m_values.insert(after, QVariant(std::numeric_limits<int>::min())); // row keys are integers
+    const auto forget = qScopeGuard([this, &after] { m_values.remove(after); });
+    for (;;) {
+        QSqlQuery q = Execute(paged, m_name);
+        int rows = 0;
+        while (q.next()) {
+            QVector<QVariant> row(m_record.count());
+            for (int c = 0; c < row.size(); ++c)
+                row[c] = q.value(c);
+            if (!visit(row))
+                return false;
+            m_values.insert(after, row[key]);
+            ++rows;
+        }
+        if (rows < page)
+            return true;
+    }
 }
 
 int TQuery::CountUpTo(int limit) {

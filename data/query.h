@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class TConnection;
@@ -108,6 +109,17 @@ public:
     bool Inserting() const { return m_inserting; }
     // Deletes the current row from its table, by its row key iid.
     void Delete();
+
+    // Every row of the open result's statement, read anew from the database
+    // and kept nowhere, so a long list is walked (an export) without its
+    // rows piling up in the result: streamed where the engine streams, else
+    // in pages of `page` rows by row key. Only for a statement ordered by its
+    // row key ("… order by iid"): CanWalkByKey. `visit` gets each row's
+    // values (TextOf reads them as Text does) and stops the walk with false;
+    // WalkByKey then returns false.
+    bool CanWalkByKey() const;
+    bool WalkByKey(const std::function<bool(const QVector<QVariant> &row)> &visit, int page = 2000);
+    QString TextOf(const QVector<QVariant> &row, int column) const { return FormatValue(row.value(column), column); }
 
     // Rows for grids.
     int FetchedCount() const { return static_cast<int>(m_rows.size()); }

@@ -287,7 +287,27 @@ void ExportGridToExcel(TDBGrid *grid) {
         const int room = (xlsx ? Export::XlsxWriter::kMaxRows : XlsWriter::kMaxRows) - 1;
         Export::Progress progress(grid->window(), std::min(records, room));
         // Every record, until the sheet is full or the operator stops it.
+        // The slip list is read anew by row key, so its rows do not pile up
+        // in the list as they are written; any other list is walked as it is.
         const auto walkRows = [&](const std::function<bool(const QStringList &)> &add) {
+            if (q.CanWalkByKey()) {
+                bool stopped = false;
+                q.WalkByKey([&](const QVector<QVariant> &row) {
+                    if (!progress.Step(written)) {
+                        stopped = true;
+                        return false;
+                    }
+                    QStringList cells;
+                    cells.reserve(fields.size());
+                    for (int f : std::as_const(fields))
+                        cells << q.TextOf(row, f);
+                    if (!add(cells))
+                        return false; // the sheet is full
+                    ++written;
+                    return true;
+                });
+                return !stopped;
+            }
             for (q.First(); !q.Eof(); q.Next()) {
                 if (!progress.Step(written))
                     return false;

@@ -29,6 +29,7 @@ private slots:
     void failedStatementRaisesEngineText();
     void largeResultIsCountedWithoutFetching();
     void rowKeysOnlyGrow();
+    void walkByKeyReadsTheListInPages();
 
 private:
     void run(TQuery &q, const QString &statement);
@@ -344,6 +345,44 @@ void TestQuery::largeResultIsCountedWithoutFetching() {
         ++n;
     QCOMPARE(n, 3000);
     QCOMPARE(q.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("客户2999"));
+}
+
+void TestQuery::walkByKeyReadsTheListInPages() {
+    for (int i = 1; i <= 11; ++i)
+        addSlip(QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')),
+                i % 3 ? QStringLiteral("张%1").arg(i) : QStringLiteral("李%1").arg(i), QStringLiteral("2026-12-01"), i);
+    QSqlQuery(m_dm->democnn.Database()).exec(QStringLiteral("delete from app_djb where djh = '0000000004'")); // a gap
+    TQuery &q = m_dm->qdjcx;
+    run(q, QStringLiteral("select * from app_djb where (khxm like :khxm or pyzjh like :pyzjh )\n order by iid"));
+    q.ParamByName(QStringLiteral("khxm")).setValue(QStringLiteral("张%"));
+    q.ParamByName(QStringLiteral("pyzjh")).setValue(QStringLiteral("张%"));
+    q.Open();
+    QStringList listed;
+    for (q.First(); !q.Eof(); q.Next())
+        listed << q.FieldByName(QStringLiteral("djh")).AsString();
+    QCOMPARE(listed.size(), 7);
+    QVERIFY(q.CanWalkByKey());
+    // Pages of three: every row once, in the list's order, across the gap.
+    QStringList walked;
+    const int djh = q.FieldIndex(QStringLiteral("djh"));
+    QVERIFY(q.WalkByKey(
+        [&](const QVector<QVariant> &row) {
+            walked << q.TextOf(row, djh);
+            return true;
+        },
+        3));
+    QCOMPARE(walked, listed);
+    // Stopped by its visitor, it says so; the list's own parameters are as they were.
+    int seen = 0;
+    QVERIFY(!q.WalkByKey([&](const QVector<QVariant> &) { return ++seen < 2; }, 3));
+    QCOMPARE(seen, 2);
+    q.Close();
+    q.Open();
+    QCOMPARE(q.RecordCount(), 7);
+    // A list in another order cannot be walked so.
+    run(q, QStringLiteral("select * from app_djb order by djh desc"));
+    q.Open();
+    QVERIFY(!q.CanWalkByKey());
 }
 
 void TestQuery::rowKeysOnlyGrow() {

@@ -792,6 +792,9 @@ void TestQueryTab::exportRowLimit() {
     const Sheet sheet = readXls(m_f->folder.Path(QStringLiteral("big.xls")));
     QCOMPARE(sheet.rows, 65536); // the titles and 65,535 slips at most
     QCOMPARE(sheet.text[1][0], QStringLiteral("0000000001"));
+    // The slips went to the file without piling up in the list, which still
+    // holds no more than it had read to show them.
+    QVERIFY2(m_f->dm->qdjcx.FetchedCount() < 1000, qPrintable(QString::number(m_f->dm->qdjcx.FetchedCount())));
 }
 
 void TestQueryTab::exportColumnsFitTheirContents_data() {
