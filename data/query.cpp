@@ -330,16 +330,18 @@ bool TQuery::CanWalkByKey() const {
 bool TQuery::WalkByKey(const std::function<bool(const QVector<QVariant> &row)> &visit, int page) {
     if (!CanWalkByKey())
         throw EDatabaseError(QStringLiteral("%1: Cannot walk this result by its row key").arg(m_name));
+    const auto rowOf = [this](const QSqlQuery &q) {
+        QVector<QVariant> row(m_record.count());
+        for (int c = 0; c < row.size(); ++c)
+            row[c] = q.value(c);
+        return row;
+    };
     // An engine that streams hands the rows over one by one as they are read.
     if (m_connection->Dialect().StreamsRows()) {
         QSqlQuery q = Execute(SQL.Text(), m_name);
-        while (q.next()) {
-            QVector<QVariant> row(m_record.count());
-            for (int c = 0; c < row.size(); ++c)
-                row[c] = q.value(c);
-            if (!visit(row))
+        while (q.next())
+            if (!visit(rowOf(q)))
                 return false;
-        }
         return true;
     }
     QString inner = SQL.Text();
@@ -356,9 +358,7 @@ bool TQuery::WalkByKey(const std::function<bool(const QVector<QVariant> &row)> &
         QSqlQuery q = Execute(paged, m_name);
         int rows = 0;
         while (q.next()) {
-            QVector<QVariant> row(m_record.count());
-            for (int c = 0; c < row.size(); ++c)
-                row[c] = q.value(c);
+            const QVector<QVariant> row = rowOf(q);
             if (!visit(row))
                 return false;
             m_values.insert(after, row[key]);
