@@ -109,6 +109,20 @@ int runTill(const QString &folder, const QString &tag, int count) {
     return 0;
 }
 
+// A new, empty database beside the folder's own on the tests' server; its
+// connection text, or empty when it could not be made.
+QString emptyServerDatabase(const ProgramFolder &folder, const QString &suffix) {
+    const QString name = folder.ServerDatabase() + QLatin1Char('_') + suffix;
+    bool made = false;
+    {
+        QSqlDatabase admin = folder.OpenSeparately(QStringLiteral("admin"));
+        made = QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE kelvaro_template").arg(name));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    return made ? ServerConnection(name) : QString();
+}
+
 } // namespace
 
 void TestTills::initTestCase() {
@@ -246,13 +260,8 @@ void TestTills::importMovesTheShopAcross() {
         QSqlDatabase::removeDatabase(QStringLiteral("shopfile"));
     }
     // Into a new, empty database on the server.
-    QSqlDatabase admin = file.OpenSeparately(QStringLiteral("admin"));
-    QVERIFY(QSqlQuery(admin).exec(
-        QStringLiteral("CREATE DATABASE %1_import TEMPLATE kelvaro_template").arg(file.ServerDatabase())));
-    admin.close();
-    admin = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-    const QString target = ServerConnection(file.ServerDatabase() + QStringLiteral("_import"));
+    const QString target = emptyServerDatabase(file, QStringLiteral("import"));
+    QVERIFY(!target.isEmpty());
     const Import::Result moved = Import::FromFile(path, target);
     QVERIFY2(moved.ok, qPrintable(moved.error));
     QVERIFY2(moved.report.contains(QStringLiteral("app_djb: 299")), qPrintable(moved.report));
@@ -333,13 +342,8 @@ void TestTills::importStoppedByABadValueLeavesNothing() {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("badfile"));
     }
-    QSqlDatabase admin = file.OpenSeparately(QStringLiteral("admin"));
-    QVERIFY(QSqlQuery(admin).exec(
-        QStringLiteral("CREATE DATABASE %1_bad TEMPLATE kelvaro_template").arg(file.ServerDatabase())));
-    admin.close();
-    admin = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-    const QString target = ServerConnection(file.ServerDatabase() + QStringLiteral("_bad"));
+    const QString target = emptyServerDatabase(file, QStringLiteral("bad"));
+    QVERIFY(!target.isEmpty());
     const Import::Result moved = Import::FromFile(path, target);
     QVERIFY(!moved.ok);
     QVERIFY2(moved.error.contains(QStringLiteral("app_djb")) && moved.error.contains(QStringLiteral("三百")),
