@@ -6,6 +6,7 @@
 #include "shop.h"
 
 #include "data/connection.h"
+#include "data/initialsindex.h"
 #include "entry/lookup.h"
 #include "text/hzspell.h"
 
@@ -49,6 +50,9 @@ void fill(Shop &shop, int names = 20000) {
         q.exec();
     }
     db.commit();
+    // The names taken into the index of initials, as the first look-up
+    // after they were added does.
+    InitialsIndex::Refresh(shop.dm->democnn);
 }
 
 // Argument: names in each list. The entry tab's way: the rows are matched,

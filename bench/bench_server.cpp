@@ -8,7 +8,9 @@
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
+#include "data/query.h"
 #include "entry/entrytab.h"
+#include "entry/lookup.h"
 #include "query/querytab.h"
 #include "shell/app.h"
 #include "shell/clock.h"
@@ -61,14 +63,27 @@ void makeShop() {
     QString error;
     if (!FirstContent::CreateOnServer(connection(QStringLiteral("bench")), &error))
         qFatal("%s", qPrintable(error));
-    onServer(QStringLiteral("bench"),
-             {QStringLiteral(
-                  "insert into app_djb (djh, khxm, pyzjh, spmc1, dj1, sl1, je1, zje, drq, fkfs, ys, sfzf) "
-                  "select lpad(i::text, 10, '0'), substr('张王李赵刘陈杨黄', i % 8 + 1, 1) || '客户' || (i % 400), "
-                  "substr('zwlzlcyh', i % 8 + 1, 1) || 'kh' || (i % 400), '冰箱', 1999.5, 1, 1999.5, 1999.5, "
-                  "date '2026-12-11' - ((1000000 - i) / 700), case when i % 2 = 1 then '现金' else '刷卡' end, '白', '' "
-                  "from generate_series(1, 1000000) i"),
-              QStringLiteral("analyze")});
+    onServer(
+        QStringLiteral("bench"),
+        {QStringLiteral(
+             "insert into app_djb (djh, khxm, pyzjh, spmc1, dj1, sl1, je1, zje, drq, fkfs, ys, sfzf) "
+             "select lpad(i::text, 10, '0'), substr('张王李赵刘陈杨黄', i % 8 + 1, 1) || '客户' || (i % 400), "
+             "substr('zwlzlcyh', i % 8 + 1, 1) || 'kh' || (i % 400), '冰箱', 1999.5, 1, 1999.5, 1999.5, "
+             "date '2026-12-11' - ((1000000 - i) / 700), case when i % 2 = 1 then '现金' else '刷卡' end, '白', '' "
+             "from generate_series(1, 1000000) i"),
+         // 200,000 customers and 200,000 products, named as bench_lookup names them.
+         QStringLiteral(
+             "insert into app_khxxb (khxm, pyzjh, lxdh) select "
+             "substr('王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤单解', "
+             "(i * 7919) % 100 + 1, 1) || substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂英华红玉兰萍建华文辉力明永健世', "
+             "(i * 31) % 40 + 1, 1) || case when i % 2 = 0 then substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂英华红玉兰萍建华文辉力明永健世', "
+             "(i * 17) % 40 + 1, 1) else '' end, '', '139' from generate_series(1, 200000) i"),
+         QStringLiteral(
+             "insert into app_spxxb (spmc, pyzjh, dj) select "
+             "(array['海尔','格力','美的','长虹','TCL','重庆'])[i % 6 + 1] || "
+             "(array['空调','冰箱','洗衣机','电视','热水器','自行车','电饭煲','微波炉','弹簧床垫','长城宽带'])"
+             "[(i / 6) % 10 + 1] || (i % 1000), '', 100 from generate_series(1, 200000) i"),
+         QStringLiteral("analyze")});
 }
 
 struct Till {
@@ -98,12 +113,12 @@ struct Till {
 
 // psql running the search's two statements, as the query tab binds them.
 double psqlMs() {
-    const QString script =
-        QStringLiteral("\\timing on\n"
-                       "select * from app_djb where (khxm like '张%' or pyzjh like '张%' )\n and drq>= '2026-11-11 00:00:00' \n"
-                       " and drq<= '2026-12-11 23:59:59' \n order by iid;\n"
-                       "select sum(zje) as expr1001 from app_djb where (khxm like '张%' or pyzjh like '张%' )\n"
-                       " and drq>= '2026-11-11 00:00:00' \n and drq<= '2026-12-11 23:59:59' ;\n");
+    const QString script = QStringLiteral(
+        "\\timing on\n"
+        "select * from app_djb where (khxm like '张%' or pyzjh like '张%' )\n and drq>= '2026-11-11 00:00:00' \n"
+        " and drq<= '2026-12-11 23:59:59' \n order by iid;\n"
+        "select sum(zje) as expr1001 from app_djb where (khxm like '张%' or pyzjh like '张%' )\n"
+        " and drq>= '2026-11-11 00:00:00' \n and drq<= '2026-12-11 23:59:59' ;\n");
     QList<double> runs;
     for (int run = 0; run < 7; ++run) {
         QProcess psql;
@@ -136,6 +151,30 @@ void BM_ServerNameSearchLast30Days(benchmark::State &state) {
     state.SetLabel(("sum " + tab.SumText()).toStdString());
 }
 BENCHMARK(BM_ServerNameSearchLast30Days)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The look-up's second try (initials by any reading) over the 200,000
+// customers or products; the first till to open makes the index.
+void BM_ServerByAnyReading(benchmark::State &state) {
+    // The first till to open makes the index of the 400,000 names.
+    static double firstOpenMs = -1;
+    QElapsedTimer opening;
+    opening.start();
+    Till till;
+    if (firstOpenMs < 0)
+        firstOpenMs = static_cast<double>(opening.elapsed());
+    const bool customers = state.range(0) == 0;
+    TQuery &q = customers ? till.dm->qdckh : till.dm->qdcsp;
+    for (auto _ : state)
+        OpenByAnyReading(q, customers ? QStringLiteral("app_khxxb") : QStringLiteral("app_spxxb"),
+                         customers ? QStringLiteral("khxm") : QStringLiteral("spmc"),
+                         customers ? QStringLiteral("zw") : QStringLiteral("glkt"),
+                         customers ? QStringLiteral("order by khxm") : QStringLiteral("order by spmc"));
+    state.counters["first_open_ms"] = firstOpenMs;
+    state.counters["indexed"] = till.dm->democnn.KeepsInitialsIndex;
+    state.counters["rows"] = q.RecordCount();
+    state.SetLabel(customers ? "customers" : "products");
+}
+BENCHMARK(BM_ServerByAnyReading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ServerSave(benchmark::State &state) {
     Till till;
@@ -187,7 +226,9 @@ int main(int argc, char **argv) {
     QDir().mkpath(g_folder);
     QFile ini(g_folder + QStringLiteral("/kelvaro.ini"));
     ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=bench\n").arg(g_socket).toUtf8());
+    ini.write(QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=bench\n")
+                  .arg(g_socket)
+                  .toUtf8());
     ini.close();
     {
         QApplication app(argc, argv);

@@ -203,6 +203,7 @@ void TConnection::Close() {
         q->Close();
     QSqlDatabase db = Database();
     db.close();
+    KeepsInitialsIndex = false;
 }
 
 bool TConnection::Connected() const {

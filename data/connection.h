@@ -75,6 +75,9 @@ public:
     bool InTransaction() const { return m_depth > 0; }
 
     SqlDialect &Dialect() const { return *m_dialect; }
+    // Whether the open database keeps the index of names' initials
+    // (InitialsIndex); learned when the database is opened for use.
+    bool KeepsInitialsIndex = false;
 
     void Register(TQuery *query);
     void Unregister(TQuery *query);

@@ -2,6 +2,7 @@
 
 #include "data/dbconfig.h"
 #include "data/demodm.h"
+#include "data/initialsindex.h"
 #include "shell/app.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
@@ -101,6 +102,7 @@ void Open(TDemoDM &dm) {
     }
     // Only a database that proved to be the program's is touched.
     dm.democnn.Dialect().Prepare(dm.democnn.Database());
+    InitialsIndex::Ensure(dm.democnn);
     if (!config.IsServer())
         RemoveLeftovers();
 }

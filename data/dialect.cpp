@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
 std::unique_ptr<SqlDialect> SqlDialect::Create(const QString &driverName) {
     if (driverName == QLatin1String("QSQLITE"))
@@ -56,7 +57,19 @@ QString SqlDialect::Adapted(const QString &sql) const {
     static const QRegularExpression byName(QStringLiteral(R"(\border\s+by\s+(khxm|spmc|zgxm)\b(?!\s+collate\b))"),
                                            QRegularExpression::CaseInsensitiveOption);
     QString adapted = sql;
-    return adapted.replace(byName, QStringLiteral("order by \\1 collate \"%1\"").arg(collation));
+    return adapted.replace(byName, QStringLiteral("order by ") + PinyinOrder(QStringLiteral("\\1")));
+}
+
+QString SqlDialect::PinyinOrder(const QString &column) const {
+    return QStringLiteral("%1 collate \"%2\"").arg(column, PinyinCollation());
+}
+
+QString SqliteDialect::PinyinOrder(const QString &column) const {
+    // Keys where they can be made: names equal by the collation are then
+    // kept apart by their code points, as the collation keeps them.
+    if (m_pinyinKey)
+        return QStringLiteral("%1(%2), %2 collate binary").arg(QLatin1String(kPinyinKey), column);
+    return SqlDialect::PinyinOrder(column);
 }
 
 QString SqlDialect::CountStatement(const QString &sql) const {
@@ -171,6 +184,36 @@ int pinyinCompare(void *, int leftBytes, const void *left, int rightBytes, const
     return leftBytes < rightBytes ? -1 : leftBytes > rightBytes ? 1 : 0;
 }
 
+// kelvaro_pinyin_key(name): the name's key in the same Unicode collation
+// for Chinese, as bytes. A sorted list computes each name's key once and
+// compares keys byte by byte, where a collation is asked again for each of
+// the n log n comparisons.
+void pinyinKey(sqlite3_context *context, int, sqlite3_value **argv) {
+    const auto *text = static_cast<const UChar *>(sqlite3_value_text16(argv[0]));
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    thread_local UCollator *collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator *c = ucol_open("zh", &status);
+        return U_SUCCESS(status) ? c : nullptr;
+    }();
+    if (!collator) {
+        sqlite3_result_error(context, "no collation for Chinese", -1);
+        return;
+    }
+    const int32_t length = sqlite3_value_bytes16(argv[0]) / 2;
+    QVarLengthArray<uint8_t, 256> key(256);
+    int32_t size = ucol_getSortKey(collator, text, length, key.data(), static_cast<int32_t>(key.size()));
+    if (size > key.size()) {
+        key.resize(size);
+        size = ucol_getSortKey(collator, text, length, key.data(), size);
+    }
+    // The key ends in a zero byte, left out as no other key can begin with another.
+    sqlite3_result_blob(context, key.data(), size > 0 ? size - 1 : 0, SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 QString SqliteDialect::PinyinCollation() const {
@@ -181,13 +224,37 @@ QString SqliteDialect::InitialsMatchCondition(const QString &param, const QStrin
     return QStringLiteral("kelvaro_initials_match(%1, %2)").arg(param, column);
 }
 
+QStringList SqliteDialect::InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const {
+    // Initials compare byte by byte, so a typed beginning is a range of the index.
+    QStringList s = {
+        QStringLiteral("CREATE TABLE kelvaro_initials (tbl TEXT NOT NULL, iid INTEGER NOT NULL, "
+                       "initials TEXT NOT NULL, whole INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX kelvaro_initials_find ON kelvaro_initials (tbl, initials, iid)"),
+        QStringLiteral("CREATE INDEX kelvaro_initials_row ON kelvaro_initials (tbl, iid)"),
+        QStringLiteral("CREATE TABLE kelvaro_initials_dirty (tbl TEXT NOT NULL, iid INTEGER NOT NULL)"),
+    };
+    for (const auto &[table, column] : tables) {
+        const QString note = QStringLiteral("INSERT INTO kelvaro_initials_dirty VALUES ('%1', %2.iid);").arg(table);
+        s << QStringLiteral("CREATE TRIGGER kelvaro_%1_added AFTER INSERT ON %1 BEGIN %2 END")
+                 .arg(table, note.arg(QStringLiteral("new")))
+          << QStringLiteral("CREATE TRIGGER kelvaro_%1_renamed AFTER UPDATE OF %2, iid ON %1 BEGIN %3 %4 END")
+                 .arg(table, column, note.arg(QStringLiteral("old")), note.arg(QStringLiteral("new")))
+          << QStringLiteral("CREATE TRIGGER kelvaro_%1_removed AFTER DELETE ON %1 BEGIN %2 END")
+                 .arg(table, note.arg(QStringLiteral("old")));
+    }
+    return s;
+}
+
 void SqliteDialect::Learn(QSqlDatabase &db) {
     const QVariant handle = db.driver()->handle();
     m_pinyin = false;
+    m_pinyinKey = false;
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData())) {
             sqlite3_create_function_v2(connection, "kelvaro_initials_match", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
                                        nullptr, initialsMatch, nullptr, nullptr, nullptr);
+            m_pinyinKey = sqlite3_create_function_v2(connection, kPinyinKey, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
+                                                     nullptr, pinyinKey, nullptr, nullptr, nullptr) == SQLITE_OK;
             m_pinyin = sqlite3_create_collation_v2(connection, kPinyinCollation, SQLITE_UTF8, nullptr, pinyinCompare,
                                                    nullptr) == SQLITE_OK;
         }
@@ -227,6 +294,29 @@ void PostgresDialect::Learn(QSqlDatabase &db) {
                               "and collencoding in (-1, pg_char_to_encoding(current_setting('server_encoding')))")) &&
         q.next())
         m_pinyin = q.value(0).toString();
+}
+
+QStringList PostgresDialect::InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const {
+    QStringList s = {
+        QStringLiteral("CREATE TABLE kelvaro_initials (tbl text NOT NULL, iid integer NOT NULL, "
+                       "initials text COLLATE \"C\" NOT NULL, whole integer NOT NULL)"),
+        QStringLiteral("CREATE INDEX kelvaro_initials_find ON kelvaro_initials (tbl, initials, iid)"),
+        QStringLiteral("CREATE INDEX kelvaro_initials_row ON kelvaro_initials (tbl, iid)"),
+        QStringLiteral("CREATE TABLE kelvaro_initials_dirty (tbl text NOT NULL, iid integer NOT NULL)"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kelvaro_initials_touch() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                       "BEGIN "
+                       "IF TG_OP <> 'INSERT' THEN INSERT INTO kelvaro_initials_dirty VALUES (TG_TABLE_NAME, OLD.iid); "
+                       "END IF; "
+                       "IF TG_OP <> 'DELETE' THEN INSERT INTO kelvaro_initials_dirty VALUES (TG_TABLE_NAME, NEW.iid); "
+                       "END IF; "
+                       "RETURN NULL; "
+                       "END $$"),
+    };
+    for (const auto &[table, column] : tables)
+        s << QStringLiteral("CREATE TRIGGER kelvaro_initials_touch AFTER INSERT OR DELETE OR UPDATE OF %2, iid ON %1 "
+                            "FOR EACH ROW EXECUTE FUNCTION kelvaro_initials_touch()")
+                 .arg(table, column);
+    return s;
 }
 
 bool PostgresDialect::IsDateTime(const QSqlField &field) const {

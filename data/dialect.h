@@ -64,6 +64,11 @@ public:
     // evaluated by the engine; empty when the engine cannot, and the rows
     // are then matched by the program.
     virtual QString InitialsMatchCondition(const QString &param, const QString &column) const;
+    // The statements making the index of every name's initials by any
+    // reading (tables kelvaro_initials and kelvaro_initials_dirty) and the
+    // triggers that note in the second which rows of each `table` (its name
+    // column `column`) were added, renamed or removed, whoever changed them.
+    virtual QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const = 0;
     // The statement as the engine runs it: a list ordered by a name (a
     // customer's, a product's, an employee's) reads in pinyin order, the
     // order a Chinese reader looks things up in. Both engines use the same
@@ -75,6 +80,8 @@ protected:
     // The name of the engine's pinyin collation on this connection; empty
     // when it has none.
     virtual QString PinyinCollation() const { return QString(); }
+    // What an "order by" on `column` in pinyin order becomes.
+    virtual QString PinyinOrder(const QString &column) const;
     // The Chinese reason for a common failure; empty for any other.
     virtual QString Reason(const QSqlError &error) const = 0;
 };
@@ -97,9 +104,12 @@ public:
     QStringList BeginStatements() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }
     // The matcher runs inside the engine as a function of each connection.
     QString InitialsMatchCondition(const QString &param, const QString &column) const override;
+    QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const override;
     QString Reason(const QSqlError &error) const override;
     // Registered with each connection the program opens.
     static constexpr const char *kPinyinCollation = "kelvaro_pinyin";
+    // The function giving a name's key in that collation.
+    static constexpr const char *kPinyinKey = "kelvaro_pinyin_key";
     // How long a statement waits for another program's lock (5 s; tests
     // shorten it). Applies to connections opened afterwards.
     static int BusyTimeoutMs();
@@ -107,10 +117,12 @@ public:
 
 protected:
     QString PinyinCollation() const override;
+    QString PinyinOrder(const QString &column) const override;
 
 private:
     QSet<QString> m_dateTimeColumns; // "table\ncolumn", lower case
     bool m_pinyin = false;
+    bool m_pinyinKey = false;
 };
 
 // PostgreSQL, for several tills on one server: the connection string is a
@@ -135,6 +147,7 @@ public:
     QStringList BeginStatements() const override;
     // One connection runs one statement at a time: results are read whole.
     bool StreamsRows() const override { return false; }
+    QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const override;
     // The lock every writing transaction takes, the same on every till.
     static constexpr qint64 kWriterLock = 4711000001;
 

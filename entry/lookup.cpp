@@ -1,6 +1,7 @@
 #include "entry/lookup.h"
 
 #include "data/connection.h"
+#include "data/initialsindex.h"
 #include "data/query.h"
 #include "text/hzspell.h"
 
@@ -11,7 +12,17 @@ int OpenByAnyReading(TQuery &query, const QString &table, const QString &nameCol
                      const QString &order) {
     if (!IsInitialsText(typed))
         return 0; // the first try's empty result stays
-    const QString condition = query.Connection().Dialect().InitialsMatchCondition(QStringLiteral(":typed"), nameColumn);
+    TConnection &connection = query.Connection();
+    if (InitialsIndex::Refresh(connection)) {
+        const QString condition = InitialsIndex::MatchCondition(connection, table, nameColumn, typed);
+        query.Close();
+        query.SQL.Clear();
+        query.SQL.Add(QStringLiteral("select * from %1 where %2 %3").arg(table, condition, order));
+        query.Open();
+        return query.CountUpTo(2);
+    }
+    // A database without the index: every name matched as it is read.
+    const QString condition = connection.Dialect().InitialsMatchCondition(QStringLiteral(":typed"), nameColumn);
     if (!condition.isEmpty()) {
         query.Close();
         query.SQL.Clear();

@@ -28,6 +28,8 @@ private slots:
     void initialsText_data();
     void initialsText();
     void anyReadingIncludesTheStoredInitials();
+    void everyInitialsOfAName_data();
+    void everyInitialsOfAName();
 };
 
 void TestHzSpell::initials_data() {
@@ -252,6 +254,43 @@ void TestHzSpell::anyReadingIncludesTheStoredInitials() {
             if (!stored.isEmpty() && !InitialsMatchAnyReading(stored, name))
                 QFAIL(qPrintable(name + QLatin1Char(' ') + stored));
         }
+}
+
+void TestHzSpell::everyInitialsOfAName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("initials"); // sorted; for a long list, only its size is given
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("one reading each") << QStringLiteral("张三") << 64 << QStringList{"zs"} << 1 << true;
+    QTest::newRow("曾 has two") << QStringLiteral("曾伟") << 64 << QStringList{"cw", "zw"} << 2 << true;
+    QTest::newRow("Latin letters lower case, digits kept")
+        << QStringLiteral("TCL电视55") << 64 << QStringList{"tclds55"} << 1 << true;
+    QTest::newRow("only skipped characters") << QStringLiteral("，。") << 64 << QStringList{} << 0 << true;
+    QTest::newRow("empty") << QString() << 64 << QStringList{} << 0 << true;
+    // 重 has three initials, the others two: 192 ways. Of the first five
+    // characters' 48 all are kept, the name marked cut short.
+    QTest::newRow("more ways than kept") << QStringLiteral("长重曾行调解乐") << 64 << QStringList{} << 48 << false;
+    QTest::newRow("all ways when allowed") << QStringLiteral("长重曾行调解乐") << 192 << QStringList{} << 192 << true;
+}
+
+void TestHzSpell::everyInitialsOfAName() {
+    QFETCH(QString, name);
+    QFETCH(int, limit);
+    QFETCH(QStringList, initials);
+    QFETCH(int, count);
+    QFETCH(bool, whole);
+    bool isWhole = !whole;
+    QStringList got = InitialsByAnyReading(name, limit, &isWhole);
+    QCOMPARE(isWhole, whole);
+    QCOMPARE(got.size(), count);
+    QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), count); // each once
+    got.sort();
+    if (!initials.isEmpty())
+        QCOMPARE(got, initials);
+    // Each is a way the matcher accepts, and no longer than the name allows.
+    for (const QString &i : std::as_const(got))
+        QVERIFY2(InitialsMatchAnyReading(i, name), qPrintable(i));
 }
 
 QTEST_GUILESS_MAIN(TestHzSpell)

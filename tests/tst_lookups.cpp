@@ -1,8 +1,12 @@
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/datasource.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
+#include "data/initialsindex.h"
+#include "data/query.h"
 #include "entry/entrytab.h"
+#include "entry/lookup.h"
 #include "entry/pickdate.h"
 #include "entry/pickers.h"
 #include "masterdata/mastertab.h"
@@ -43,6 +47,9 @@ private slots:
     void namesListInPinyinOrder();
     void manyMatchesByAnotherReadingAreReadOnce_data();
     void manyMatchesByAnotherReadingAreReadOnce();
+    void anyReadingFollowsEveryChange_data();
+    void anyReadingFollowsEveryChange();
+    void olderDatabaseGetsTheIndex();
 
     void lookupByAnyReading_data();
     void lookupByAnyReading();
@@ -271,15 +278,101 @@ void TestLookups::manyMatchesByAnotherReadingAreReadOnce() {
         rows = picker.DBGrid1->model()->rowCount();
         QTest::mouseClick(picker.BitBtn3, Qt::LeftButton);
     });
+    // The added names taken into the index, as the first look-up after them would.
+    QVERIFY(InitialsIndex::Refresh(m_f->dm->democnn));
     const int before = m_f->dm->democnn.StatementsRun();
     enterIn(field, QStringLiteral("zw"));
-    // The described statement, then the one by any reading (where the program
-    // matches the names itself: the names, then their rows); nothing counts
-    // them again.
-    const bool engineMatches =
-        !m_f->dm->democnn.Dialect().InitialsMatchCondition(QStringLiteral(":t"), QStringLiteral("n")).isEmpty();
-    QCOMPARE(m_f->dm->democnn.StatementsRun() - before, engineMatches ? 2 : 3);
+    // The described statement; then, by any reading: the index asked whether
+    // it is up to date and for names it holds cut short, and the rows read
+    // through it. Nothing counts them again, and no name is read that does
+    // not match.
+    QCOMPARE(m_f->dm->democnn.StatementsRun() - before, 4);
     QVERIFY(rows > 0);
+}
+
+void TestLookups::anyReadingFollowsEveryChange_data() {
+    QTest::addColumn<QStringList>("changes"); // run after the index was read once
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    const QStringList none;
+    QTest::newRow("added by another program")
+        << QStringList{"insert into app_khxxb (khxm, pyzjh) values ('曾红', 'ch')"} << "zh"
+        << QStringList{"曾红", "张华"};
+    QTest::newRow("renamed: found by the new name")
+        << QStringList{"update app_khxxb set khxm = '王伟', pyzjh = 'ww' where khxm = '曾伟'"} << "ww"
+        << QStringList{"王伟"};
+    QTest::newRow("renamed: gone from the old name")
+        << QStringList{"update app_khxxb set khxm = '王伟', pyzjh = 'ww' where khxm = '曾伟'"} << "zw" << none;
+    QTest::newRow("removed") << QStringList{"delete from app_khxxb where khxm = '张华'"} << "zh" << none;
+    QTest::newRow("other columns changed, still found")
+        << QStringList{"update app_khxxb set lxdh = '999', khdz = '上海' where khxm = '曾伟'"} << "zw"
+        << QStringList{"曾伟"};
+    QTest::newRow("case of Latin letters ignored")
+        << QStringList{"insert into app_khxxb (khxm, pyzjh) values ('TCL王', 'tclw')"} << "TCLw"
+        << QStringList{"TCL王"};
+    // Seven characters of two initials each: more ways than the index keeps
+    // whole, so past its beginning the name itself is matched.
+    QTest::newRow("many readings, typed in full") << QStringList{"insert into app_khxxb (khxm, pyzjh) values "
+                                                                 "('长重曾行调解乐', 'czcxdjl')"}
+                                                  << "zzzxtxy" << QStringList{"长重曾行调解乐"};
+    QTest::newRow("many readings, last letter wrong") << QStringList{"insert into app_khxxb (khxm, pyzjh) values "
+                                                                     "('长重曾行调解乐', 'czcxdjl')"}
+                                                      << "zzzxtxq" << none;
+    QTest::newRow("many readings, its beginning") << QStringList{"insert into app_khxxb (khxm, pyzjh) values "
+                                                                 "('长重曾行调解乐', 'czcxdjl')"}
+                                                  << "zzzx" << QStringList{"长重曾行调解乐"};
+}
+
+void TestLookups::anyReadingFollowsEveryChange() {
+    QFETCH(QStringList, changes);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('曾伟', 'cw')"));
+    exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('张华', 'zh')"));
+    TQuery &q = m_f->dm->qdckh;
+    const auto lookUp = [&q](const QString &typed) {
+        OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), typed, QString());
+        QStringList names;
+        for (q.First(); !q.Eof(); q.Next())
+            names << q.FieldByName(QStringLiteral("khxm")).AsString();
+        names.sort();
+        return names;
+    };
+    lookUp(QStringLiteral("z")); // the index read once, before the changes
+    for (const QString &change : std::as_const(changes))
+        exec(change);
+    found.sort();
+    QCOMPARE(lookUp(typed), found);
+}
+
+void TestLookups::olderDatabaseGetsTheIndex() {
+    // A database written before the index: none of its tables or triggers.
+    TConnection &c = m_f->dm->democnn;
+    const bool server = c.Dialect().DriverName() == QLatin1String("QPSQL");
+    QStringList drop = {QStringLiteral("drop table kelvaro_initials"),
+                        QStringLiteral("drop table kelvaro_initials_dirty")};
+    for (const QString &t : {QStringLiteral("app_khxxb"), QStringLiteral("app_spxxb")})
+        drop += server ? QStringList{QStringLiteral("drop trigger kelvaro_initials_touch on %1").arg(t)}
+                       : QStringList{QStringLiteral("drop trigger kelvaro_%1_added").arg(t),
+                                     QStringLiteral("drop trigger kelvaro_%1_renamed").arg(t),
+                                     QStringLiteral("drop trigger kelvaro_%1_removed").arg(t)};
+    for (const QString &s : drop)
+        exec(s);
+    exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('曾伟', 'cw')"));
+    c.Close();
+    QVERIFY(!c.KeepsInitialsIndex);
+    Database::Open(*m_f->dm);
+    QVERIFY(c.KeepsInitialsIndex);
+    QVERIFY(c.Database().tables().contains(QStringLiteral("kelvaro_initials")));
+    // The names it held before are in it, and a name added now is taken in.
+    exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('曾红', 'ch')"));
+    TQuery &q = m_f->dm->qdckh;
+    QCOMPARE(OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("zw"), QString()),
+             1);
+    QCOMPARE(q.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("曾伟"));
+    QCOMPARE(OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("zh"), QString()),
+             1);
+    QCOMPARE(q.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("曾红"));
 }
 
 void TestLookups::pickerShowsItsColumnsAndStartsOnTheGrid() {

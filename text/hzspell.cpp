@@ -5,9 +5,11 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
+#include <QVarLengthArray>
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -212,6 +214,8 @@ QString PinyinInitials(const QString &text) {
 
 namespace {
 
+constexpr char16_t punctuation[] = u"!\"#$%&()*+-.:<>?@[]^";
+
 // The symbols initials are made of, case folded: a to z, 0 to 9, and the
 // kept punctuation. Each gets a bit of a 64-bit set; -1 for any other.
 int symbolOf(char16_t c) {
@@ -221,7 +225,6 @@ int symbolOf(char16_t c) {
         return c - u'a';
     if (c >= u'0' && c <= u'9')
         return 26 + (c - u'0');
-    static constexpr char16_t punctuation[] = u"!\"#$%&()*+-.:<>?@[]^";
     for (int i = 0; punctuation[i]; ++i)
         if (punctuation[i] == c)
             return 36 + i;
@@ -298,4 +301,34 @@ bool InitialsMatchAnyReading(const QString &typed, const QString &name) {
             return true;
     }
     return false;
+}
+
+QStringList InitialsByAnyReading(const QString &name, int limit, bool *whole) {
+    const auto &table = symbolTable();
+    // The initials so far, all of the same length: each character multiplies
+    // them by the symbols it can be.
+    QStringList so(QString{});
+    *whole = true;
+    for (const QChar c : name) {
+        const std::uint64_t set = table[c.unicode()];
+        if (!set)
+            continue;
+        QVarLengthArray<QChar, 8> symbols;
+        for (int s = 0; s < 64; ++s)
+            if ((set >> s) & 1u)
+                symbols.append(s < 26 ? QChar(u'a' + s) : s < 36 ? QChar(u'0' + (s - 26)) : QChar(punctuation[s - 36]));
+        if (so.size() * symbols.size() > limit) {
+            *whole = false;
+            break;
+        }
+        QStringList longer;
+        longer.reserve(so.size() * symbols.size());
+        for (const QString &start : std::as_const(so))
+            for (const QChar symbol : symbols)
+                longer.append(start + symbol);
+        so = std::move(longer);
+    }
+    if (so.size() == 1 && so.first().isEmpty())
+        return {};
+    return so;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -34,3 +35,9 @@ QString PinyinInitials(const QString &text);
 bool IsInitialsText(const QString &typed);
 // Whether the initials of `name`, by any readings, begin with `typed`.
 bool InitialsMatchAnyReading(const QString &typed, const QString &name);
+// Every initials `name` can have by any readings (lower case, each once),
+// so a look-up can find them in an index instead of reading every name.
+// A name with more than `limit` of them gives those of its longest
+// beginning that has at most `limit`, and `*whole` is then false: a typed
+// text longer than that beginning must still be matched against the name.
+QStringList InitialsByAnyReading(const QString &name, int limit, bool *whole);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TConnection;
+
+// An index of the initials every customer and product name can have by any
+// reading of its characters (InitialsByAnyReading), so that a look-up by
+// the initials people say reads only the names that match. Triggers note
+// which rows were added, renamed or removed, by this program or any other;
+// the index takes them in before it is read.
+namespace InitialsIndex {
+
+// Makes the index where the database has none yet (and fills it), then
+// brings it up to date. Sets the connection's KeepsInitialsIndex; false,
+// and the database left as it was, when it cannot be made there (a server
+// user without the right to create tables): look-ups then read every name.
+bool Ensure(TConnection &connection);
+// Takes in the rows changed since it was last read: one short statement
+// when none were. False when the database keeps no index or it could not
+// be brought up to date (it is then left to the next try).
+bool Refresh(TConnection &connection);
+// Which rows of `table` (its name column `column`) have a name whose
+// initials, with any reading, begin with `typed` (IsInitialsText): a
+// condition on their `iid`, read from the index ("1=0" for none). A name
+// with too many readings to be indexed whole is matched against the name.
+QString MatchCondition(TConnection &connection, const QString &table, const QString &column, const QString &typed);
+
+} // namespace InitialsIndex
