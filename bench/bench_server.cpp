@@ -7,6 +7,7 @@
 // (scripts/test-postgres) and stops it afterwards.
 #include "data/database.h"
 #include "data/demodm.h"
+#include "data/dialect.h"
 #include "data/firstcontent.h"
 #include "data/query.h"
 #include "entry/entrytab.h"
@@ -199,6 +200,68 @@ void BM_ServerSaveBesideAnotherTill(benchmark::State &state) {
 }
 BENCHMARK(BM_ServerSaveBesideAnotherTill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
+// Saves per second, all tills together, with 1, 2 and 4 tills (processes
+// of their own) saving without pause for a few seconds; beside pgbench
+// running the statements of a save from as many clients.
+constexpr int kSaveSeconds = 6;
+
+double pgbenchPerSecond(int clients) {
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("save.sql")));
+    script.open(QIODevice::WriteOnly);
+    // A save as the program sends it: the write lock, the number's check,
+    // the slip, and the check that finds the customer known.
+    script.write(QStringLiteral(
+                     "\\set n random(1, 1000000000)\n"
+                     "BEGIN;\n"
+                     "SELECT pg_advisory_xact_lock(%1);\n"
+                     "select count(*) as expr1001 from app_djb where djh= ('b' || :n || '-' || :client_id)::citext ;\n"
+                     "insert into app_djb(djh,khxm,spmc1,dj1,sl1,je1,zje,drq) values('b' || :n || '-' || "
+                     ":client_id, '客户' || :n, '冰箱', 1999.5, 1, 1999.5, 1999.5, now());\n"
+                     "select count(*) as expr1001 from app_khxxb where khxm= ('客户' || (:n % 400))::citext ;\n"
+                     "END;\n")
+                     .arg(PostgresDialect::kWriterLock)
+                     .toUtf8());
+    script.close();
+    QProcess pgbench;
+    pgbench.start(QStringLiteral("pgbench"),
+                  {QStringLiteral("-n"), QStringLiteral("-c"), QString::number(clients), QStringLiteral("-j"),
+                   QString::number(clients), QStringLiteral("-T"), QString::number(kSaveSeconds), QStringLiteral("-f"),
+                   script.fileName(), QStringLiteral("-h"), g_socket, QStringLiteral("-U"), QStringLiteral("kelvaro"),
+                   QStringLiteral("bench")});
+    pgbench.waitForFinished(-1);
+    static const QRegularExpression tps(QStringLiteral("tps = ([0-9.]+)"));
+    const auto m = tps.match(QString::fromUtf8(pgbench.readAllStandardOutput()));
+    // Its slips gone again, so the tills' numbering goes on from their own.
+    onServer(QStringLiteral("bench"), {QStringLiteral("delete from app_djb where djh like 'b%'")});
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+void BM_ServerSavesByTills(benchmark::State &state) {
+    const int tills = static_cast<int>(state.range(0));
+    double perSecond = 0;
+    for (auto _ : state) {
+        QList<QProcess *> running;
+        for (int t = 0; t < tills; ++t) {
+            auto *p = new QProcess;
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--saver"), g_socket, g_folder, QString::number(kSaveSeconds)});
+            running << p;
+        }
+        qint64 saved = 0;
+        for (QProcess *p : running) {
+            p->waitForFinished(-1);
+            saved += p->readAllStandardOutput().trimmed().toLongLong();
+            delete p;
+        }
+        perSecond = static_cast<double>(saved) / kSaveSeconds;
+    }
+    state.counters["saves_per_s"] = perSecond;
+    state.counters["pgbench_tps"] = pgbenchPerSecond(tills);
+}
+BENCHMARK(BM_ServerSavesByTills)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -211,6 +274,23 @@ int main(int argc, char **argv) {
         Till till;
         for (int i = 1;; ++i)
             till.saveOne(i);
+    }
+    if (argc == 5 && QByteArray(argv[1]) == "--saver") {
+        // One till saving for the seconds given; prints how many it saved.
+        QApplication app(argc, argv);
+        g_socket = QString::fromLocal8Bit(argv[2]);
+        g_folder = QString::fromLocal8Bit(argv[3]);
+        Till till;
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 until = QByteArray(argv[4]).toLongLong() * 1000;
+        // Numbers of its own for the customers, so each save adds one.
+        const int base = static_cast<int>(QCoreApplication::applicationPid() % 1000) * 1000000;
+        qint64 saved = 0;
+        while (clock.elapsed() < until)
+            till.saveOne(base + static_cast<int>(++saved));
+        printf("%lld\n", saved);
+        return 0;
     }
     const QString script = QStringLiteral(KELVARO_SOURCE_DIR "/scripts/test-postgres");
     QTemporaryDir work;

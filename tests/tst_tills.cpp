@@ -41,6 +41,7 @@ class TestTills : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void twoTillsSaveWithoutOverwriting_data();
     void twoTillsSaveWithoutOverwriting();
     void aSlipLoadedAtOneTillUpdatesInPlace();
     void importMovesTheShopAcross();
@@ -72,8 +73,9 @@ bool server(const char *action) {
     return true;
 }
 
-// One till: saves `count` new slips, each for a customer of its own.
-int runTill(const QString &folder, const QString &tag, int count) {
+// One till: saves `count` new slips, each for a customer named after
+// `customers` (the till's tag for customers of its own).
+int runTill(const QString &folder, const QString &tag, int count, const QString &customers) {
     App::SetProgramFile(folder + QStringLiteral("/kelvaro"));
     // What is measured is the numbering, not the wait: on a loaded machine
     // (a sanitizer build, other suites beside it) the other till's write
@@ -90,7 +92,7 @@ int runTill(const QString &folder, const QString &tag, int count) {
         form.TabSheet1->StartUp();
         TEntryTab &tab = *form.TabSheet1;
         for (int i = 1; i <= count; ++i) {
-            tab.SetText(1, QStringLiteral("%1客户%2").arg(tag).arg(i));
+            tab.SetText(1, QStringLiteral("%1客户%2").arg(customers).arg(i));
             tab.SetText(2, QStringLiteral("%1-%2").arg(tag).arg(i));
             tab.SetText(7, QStringLiteral("冰箱"));
             tab.SetText(13, QString::number(i));
@@ -129,14 +131,23 @@ void TestTills::initTestCase() {
     Look::Apply(*qApp);
 }
 
+void TestTills::twoTillsSaveWithoutOverwriting_data() {
+    QTest::addColumn<bool>("sameCustomers");
+    QTest::newRow("customers of their own") << false;
+    // Both add 客户1, 客户2, … at the same moment: each is added once.
+    QTest::newRow("the same new customers") << true;
+}
+
 void TestTills::twoTillsSaveWithoutOverwriting() {
+    QFETCH(bool, sameCustomers);
     ProgramFolder folder;
     QList<QProcess *> tills;
     for (const QString &tag : {QStringLiteral("甲"), QStringLiteral("乙")}) {
         auto *till = new QProcess(this);
         till->setProcessChannelMode(QProcess::ForwardedChannels);
         till->start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--till"), folder.Path(QString()), tag, QString::number(kSlipsPerTill)});
+                    {QStringLiteral("--till"), folder.Path(QString()), tag, QString::number(kSlipsPerTill),
+                     sameCustomers ? QString() : tag});
         tills << till;
     }
     for (QProcess *till : tills) {
@@ -153,19 +164,21 @@ void TestTills::twoTillsSaveWithoutOverwriting() {
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2 * kSlipsPerTill);
         QCOMPARE(q.value(1).toInt(), 2 * kSlipsPerTill);
-        QCOMPARE(q.value(2).toInt(), 2 * kSlipsPerTill);
+        QCOMPARE(q.value(2).toInt(), sameCustomers ? kSlipsPerTill : 2 * kSlipsPerTill);
         QVERIFY(q.exec(QStringLiteral("select min(djh), max(djh) from app_djb")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("0000000001"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("%1").arg(2 * kSlipsPerTill, 10, 10, QLatin1Char('0')));
-        // Each slip with its own customer's data, and every customer intact.
+        // Each slip with its customer's data (the latest slip's, for a
+        // customer of both), and every customer there once.
         QVERIFY(q.exec(QStringLiteral("select count(*) from app_djb s join app_khxxb k on k.khxm = s.khxm "
                                       "where k.lxdh = s.lxdh")));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 2 * kSlipsPerTill);
-        QVERIFY(q.exec(QStringLiteral("select count(*) from app_khxxb")));
+        QCOMPARE(q.value(0).toInt(), sameCustomers ? kSlipsPerTill : 2 * kSlipsPerTill);
+        QVERIFY(q.exec(QStringLiteral("select count(*), count(distinct khxm) from app_khxxb")));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 2 * kSlipsPerTill);
+        QCOMPARE(q.value(0).toInt(), sameCustomers ? kSlipsPerTill : 2 * kSlipsPerTill);
+        QCOMPARE(q.value(1).toInt(), q.value(0).toInt());
     }
     db.close();
     db = QSqlDatabase();
@@ -752,8 +765,9 @@ void TestTills::unreachableServerSaysWhy() {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    if (argc == 5 && QByteArray(argv[1]) == "--till")
-        return runTill(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
+    if (argc == 6 && QByteArray(argv[1]) == "--till")
+        return runTill(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt(),
+                       QString::fromLocal8Bit(argv[5]));
     TestTills test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
