@@ -72,6 +72,12 @@ QString SqliteDialect::PinyinOrder(const QString &column) const {
     return SqlDialect::PinyinOrder(column);
 }
 
+QStringList SqlDialect::InitialsIndexes() {
+    // The first finds a typed beginning and answers with the keys alone.
+    return {QStringLiteral("CREATE INDEX kelvaro_initials_find ON kelvaro_initials (tbl, initials, iid)"),
+            QStringLiteral("CREATE INDEX kelvaro_initials_row ON kelvaro_initials (tbl, iid)")};
+}
+
 QString SqlDialect::CountStatement(const QString &sql) const {
     return QStringLiteral("select count(*) from (\n%1\n) kelvaro_counted").arg(sql);
 }
@@ -229,10 +235,9 @@ QStringList SqliteDialect::InitialsIndexStatements(const QList<std::pair<QString
     QStringList s = {
         QStringLiteral("CREATE TABLE kelvaro_initials (tbl TEXT NOT NULL, iid INTEGER NOT NULL, "
                        "initials TEXT NOT NULL, whole INTEGER NOT NULL)"),
-        QStringLiteral("CREATE INDEX kelvaro_initials_find ON kelvaro_initials (tbl, initials, iid)"),
-        QStringLiteral("CREATE INDEX kelvaro_initials_row ON kelvaro_initials (tbl, iid)"),
         QStringLiteral("CREATE TABLE kelvaro_initials_dirty (tbl TEXT NOT NULL, iid INTEGER NOT NULL)"),
     };
+    s << InitialsIndexes();
     for (const auto &[table, column] : tables) {
         const QString note = QStringLiteral("INSERT INTO kelvaro_initials_dirty VALUES ('%1', %2.iid);").arg(table);
         s << QStringLiteral("CREATE TRIGGER kelvaro_%1_added AFTER INSERT ON %1 BEGIN %2 END")
@@ -300,8 +305,6 @@ QStringList PostgresDialect::InitialsIndexStatements(const QList<std::pair<QStri
     QStringList s = {
         QStringLiteral("CREATE TABLE kelvaro_initials (tbl text NOT NULL, iid integer NOT NULL, "
                        "initials text COLLATE \"C\" NOT NULL, whole integer NOT NULL)"),
-        QStringLiteral("CREATE INDEX kelvaro_initials_find ON kelvaro_initials (tbl, initials, iid)"),
-        QStringLiteral("CREATE INDEX kelvaro_initials_row ON kelvaro_initials (tbl, iid)"),
         QStringLiteral("CREATE TABLE kelvaro_initials_dirty (tbl text NOT NULL, iid integer NOT NULL)"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kelvaro_initials_touch() RETURNS trigger LANGUAGE plpgsql AS $$ "
                        "BEGIN "
@@ -312,6 +315,7 @@ QStringList PostgresDialect::InitialsIndexStatements(const QList<std::pair<QStri
                        "RETURN NULL; "
                        "END $$"),
     };
+    s << InitialsIndexes();
     for (const auto &[table, column] : tables)
         s << QStringLiteral("CREATE TRIGGER kelvaro_initials_touch AFTER INSERT OR DELETE OR UPDATE OF %2, iid ON %1 "
                             "FOR EACH ROW EXECUTE FUNCTION kelvaro_initials_touch()")

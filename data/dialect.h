@@ -77,6 +77,8 @@ public:
     QString Adapted(const QString &sql) const;
 
 protected:
+    // The indexes of the index of initials, the same on every engine.
+    static QStringList InitialsIndexes();
     // The name of the engine's pinyin collation on this connection; empty
     // when it has none.
     virtual QString PinyinCollation() const { return QString(); }
