@@ -7,6 +7,7 @@
 // afterwards.
 #include "data/firstcontent.h"
 #include "data/import.h"
+#include "privateservice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,20 +101,14 @@ bool makeShop(const QString &file, const QString &rowsFile, int slips, QString *
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int slips = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
-    const QString script = QStringLiteral(KELVARO_SOURCE_DIR "/scripts/test-postgres");
-    QTemporaryDir work;
-    const QString state = work.filePath(QStringLiteral("pg.state"));
-    if (QProcess::execute(script, {QStringLiteral("start"), state}) != 0) {
-        fprintf(stderr, "bench_import: the private PostgreSQL server did not start\n");
+    PrivateService server("test-postgres", "bench_import");
+    if (!server.Started())
         return 1;
-    }
-    QFile f(state);
-    f.open(QIODevice::ReadOnly);
-    g_socket = QString::fromLocal8Bit(f.readAll().trimmed()) + QStringLiteral("/run");
+    g_socket = server.Folder() + QStringLiteral("/run");
     int status = 1;
     {
-        const QString file = work.filePath(QStringLiteral("shop.mdb"));
-        const QString rows = work.filePath(QStringLiteral("slips.txt"));
+        const QString file = server.Scratch(QStringLiteral("shop.mdb"));
+        const QString rows = server.Scratch(QStringLiteral("slips.txt"));
         QString columns;
         if (makeShop(file, rows, slips, &columns) &&
             psql(QStringLiteral("kelvaro_template"),
@@ -138,6 +133,5 @@ int main(int argc, char **argv) {
             }
         }
     }
-    QProcess::execute(script, {QStringLiteral("stop"), state});
     return status;
 }

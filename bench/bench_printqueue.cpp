@@ -7,6 +7,7 @@
 // PostScript one. And the preview opening with a real default printer,
 // whose border it shows. Wall time. The benchmark starts the tests' private
 // scheduler (scripts/test-cups) and stops it afterwards.
+#include "privateservice.h"
 #include "shop.h"
 
 #include "printing/report/engine.h"
@@ -68,23 +69,15 @@ BENCHMARK(BM_OpenPreviewWithPrinter)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString script = QStringLiteral(KELVARO_SOURCE_DIR "/scripts/test-cups");
-    QTemporaryDir work;
-    const QString state = work.filePath(QStringLiteral("cups.state"));
-    if (QProcess::execute(script, {QStringLiteral("start"), state}) != 0) {
-        fprintf(stderr, "bench_printqueue: the private print scheduler did not start\n");
+    PrivateService scheduler("test-cups", "bench_printqueue");
+    if (!scheduler.Started())
         return 1;
-    }
-    QFile f(state);
-    f.open(QIODevice::ReadOnly);
-    qputenv("CUPS_SERVER",
-            (QString::fromLocal8Bit(f.readAll().trimmed()) + QStringLiteral("/cups.sock")).toLocal8Bit());
+    qputenv("CUPS_SERVER", (scheduler.Folder() + QStringLiteral("/cups.sock")).toLocal8Bit());
     {
         QApplication app(argc, argv);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    QProcess::execute(script, {QStringLiteral("stop"), state});
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "data/query.h"
 #include "entry/entrytab.h"
 #include "entry/lookup.h"
+#include "privateservice.h"
 #include "query/querytab.h"
 #include "shell/app.h"
 #include "shell/clock.h"
@@ -246,7 +247,7 @@ void BM_ServerSavesByTills(benchmark::State &state) {
             auto *p = new QProcess;
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--saver"), g_socket, g_folder, QString::number(kSaveSeconds)});
+                     {QStringLiteral("--till"), g_socket, g_folder, QString::number(kSaveSeconds)});
             running << p;
         }
         qint64 saved = 0;
@@ -266,43 +267,27 @@ BENCHMARK(BM_ServerSavesByTills)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(be
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 4 && QByteArray(argv[1]) == "--till") {
-        // The other till: saves until it is stopped.
-        QApplication app(argc, argv);
-        g_socket = QString::fromLocal8Bit(argv[2]);
-        g_folder = QString::fromLocal8Bit(argv[3]);
-        Till till;
-        for (int i = 1;; ++i)
-            till.saveOne(i);
-    }
-    if (argc == 5 && QByteArray(argv[1]) == "--saver") {
-        // One till saving for the seconds given; prints how many it saved.
+    if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "--till") {
+        // Another till: saves until it is stopped or, given seconds, for
+        // that long, and prints how many it saved.
         QApplication app(argc, argv);
         g_socket = QString::fromLocal8Bit(argv[2]);
         g_folder = QString::fromLocal8Bit(argv[3]);
         Till till;
         QElapsedTimer clock;
         clock.start();
-        const qint64 until = QByteArray(argv[4]).toLongLong() * 1000;
-        // Numbers of its own for the customers, so each save adds one.
-        const int base = static_cast<int>(QCoreApplication::applicationPid() % 1000) * 1000000;
+        const qint64 until = argc == 5 ? QByteArray(argv[4]).toLongLong() * 1000 : -1;
         qint64 saved = 0;
-        while (clock.elapsed() < until)
-            till.saveOne(base + static_cast<int>(++saved));
+        while (until < 0 || clock.elapsed() < until)
+            till.saveOne(static_cast<int>(++saved));
         printf("%lld\n", saved);
         return 0;
     }
-    const QString script = QStringLiteral(KELVARO_SOURCE_DIR "/scripts/test-postgres");
-    QTemporaryDir work;
-    const QString state = work.filePath(QStringLiteral("pg.state"));
-    if (QProcess::execute(script, {QStringLiteral("start"), state}) != 0) {
-        fprintf(stderr, "bench_server: the private PostgreSQL server did not start\n");
+    PrivateService server("test-postgres", "bench_server");
+    if (!server.Started())
         return 1;
-    }
-    QFile f(state);
-    f.open(QIODevice::ReadOnly);
-    g_socket = QString::fromLocal8Bit(f.readAll().trimmed()) + QStringLiteral("/run");
-    g_folder = work.filePath(QStringLiteral("till"));
+    g_socket = server.Folder() + QStringLiteral("/run");
+    g_folder = server.Scratch(QStringLiteral("till"));
     QDir().mkpath(g_folder);
     QFile ini(g_folder + QStringLiteral("/kelvaro.ini"));
     ini.open(QIODevice::WriteOnly);
@@ -317,6 +302,5 @@ int main(int argc, char **argv) {
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    QProcess::execute(script, {QStringLiteral("stop"), state});
     return 0;
 }

@@ -61,8 +61,18 @@ void insert(TConnection &c, const QString &table, const QList<Entry> &entries) {
     }
 }
 
-// The entries of rows read as (iid, name).
-void add(QList<Entry> &entries, QSqlQuery &names) {
+// The index entries of the rows the condition names (every row when it is
+// empty) made anew from their names as they are now.
+void rebuild(TConnection &c, const QString &table, const QString &column, const QString &rows) {
+    const QString where = rows.isEmpty() ? QString() : QStringLiteral(" and iid in (%1)").arg(rows);
+    c.Run([&](QSqlQuery &q) {
+        return q.exec(QStringLiteral("delete from kelvaro_initials where tbl = '%1'%2").arg(table, where));
+    });
+    QSqlQuery names = c.Run([&](QSqlQuery &q) {
+        q.setForwardOnly(true);
+        return q.exec(QStringLiteral("select iid, %1 from %2 where 1=1%3").arg(column, table, where));
+    });
+    QList<Entry> entries;
     while (names.next()) {
         bool whole = true;
         const qint64 iid = names.value(0).toLongLong();
@@ -70,41 +80,18 @@ void add(QList<Entry> &entries, QSqlQuery &names) {
             entries.append({iid, initials, whole});
     }
     names.finish();
+    insert(c, table, entries);
 }
 
-// The index entries of these rows made anew from their names as they are now.
 void reindex(TConnection &c, const QString &table, const QString &column, QList<qint64> keys) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    if (keys.size() > kRebuildAbove) {
-        // Most of a list (a new index, a restore): made anew whole, in two
-        // statements instead of four for every few hundred names.
-        c.Run([&](QSqlQuery &q) {
-            return q.exec(QStringLiteral("delete from kelvaro_initials where tbl = '%1'").arg(table));
-        });
-        QSqlQuery names = c.Run([&](QSqlQuery &q) {
-            q.setForwardOnly(true);
-            return q.exec(QStringLiteral("select iid, %1 from %2").arg(column, table));
-        });
-        QList<Entry> entries;
-        add(entries, names);
-        insert(c, table, entries);
-        return;
-    }
-    for (qsizetype from = 0; from < keys.size(); from += kChunk) {
-        const QString list = keyList(keys, from, std::min<qsizetype>(kChunk, keys.size() - from));
-        c.Run([&](QSqlQuery &q) {
-            return q.exec(
-                QStringLiteral("delete from kelvaro_initials where tbl = '%1' and iid in (%2)").arg(table, list));
-        });
-        QSqlQuery names = c.Run([&](QSqlQuery &q) {
-            q.setForwardOnly(true);
-            return q.exec(QStringLiteral("select iid, %1 from %2 where iid in (%3)").arg(column, table, list));
-        });
-        QList<Entry> entries;
-        add(entries, names);
-        insert(c, table, entries);
-    }
+    // Most of a list (a new index, a restore): made anew whole, in three
+    // statements for the list instead of three for every 500 names.
+    if (keys.size() > kRebuildAbove)
+        return rebuild(c, table, column, QString());
+    for (qsizetype from = 0; from < keys.size(); from += kChunk)
+        rebuild(c, table, column, keyList(keys, from, std::min<qsizetype>(kChunk, keys.size() - from)));
 }
 
 bool exists(TConnection &c) {

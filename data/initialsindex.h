@@ -23,8 +23,9 @@ bool Ensure(TConnection &connection);
 bool Refresh(TConnection &connection);
 // Which rows of `table` (its name column `column`) have a name whose
 // initials, with any reading, begin with `typed` (IsInitialsText): a
-// condition on their `iid`, read from the index ("1=0" for none). A name
-// with too many readings to be indexed whole is matched against the name.
+// condition on their `iid` that reads the index. A name with too many
+// readings to be indexed whole is matched here against the name, and named
+// by its key.
 QString MatchCondition(TConnection &connection, const QString &table, const QString &column, const QString &typed);
 
 } // namespace InitialsIndex

@@ -13,21 +13,18 @@ int OpenByAnyReading(TQuery &query, const QString &table, const QString &nameCol
     if (!IsInitialsText(typed))
         return 0; // the first try's empty result stays
     TConnection &connection = query.Connection();
-    if (InitialsIndex::Refresh(connection)) {
-        const QString condition = InitialsIndex::MatchCondition(connection, table, nameColumn, typed);
-        query.Close();
-        query.SQL.Clear();
-        query.SQL.Add(QStringLiteral("select * from %1 where %2 %3").arg(table, condition, order));
-        query.Open();
-        return query.CountUpTo(2);
-    }
-    // A database without the index: every name matched as it is read.
-    const QString condition = connection.Dialect().InitialsMatchCondition(QStringLiteral(":typed"), nameColumn);
+    // Through the index; without it, every name matched by the engine as it
+    // is read.
+    const bool indexed = InitialsIndex::Refresh(connection);
+    const QString condition = indexed
+                                  ? InitialsIndex::MatchCondition(connection, table, nameColumn, typed)
+                                  : connection.Dialect().InitialsMatchCondition(QStringLiteral(":typed"), nameColumn);
     if (!condition.isEmpty()) {
         query.Close();
         query.SQL.Clear();
         query.SQL.Add(QStringLiteral("select * from %1 where %2 %3").arg(table, condition, order));
-        query.ParamByName(QStringLiteral("typed")).setValue(typed);
+        if (!indexed)
+            query.ParamByName(QStringLiteral("typed")).setValue(typed);
         query.Open();
         return query.CountUpTo(2);
     }

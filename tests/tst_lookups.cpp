@@ -50,6 +50,8 @@ private slots:
     void anyReadingFollowsEveryChange_data();
     void anyReadingFollowsEveryChange();
     void olderDatabaseGetsTheIndex();
+    void unwritableIndexStillFindsEveryName_data();
+    void unwritableIndexStillFindsEveryName();
 
     void lookupByAnyReading_data();
     void lookupByAnyReading();
@@ -373,6 +375,42 @@ void TestLookups::olderDatabaseGetsTheIndex() {
     QCOMPARE(OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("zh"), QString()),
              1);
     QCOMPARE(q.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("曾红"));
+}
+
+void TestLookups::unwritableIndexStillFindsEveryName_data() {
+    QTest::addColumn<bool>("indexMade"); // before the database turned read-only
+    QTest::newRow("an older database: no index, none can be made") << false;
+    QTest::newRow("an index behind the names, not brought up to date") << true;
+}
+
+void TestLookups::unwritableIndexStillFindsEveryName() {
+    QFETCH(bool, indexMade);
+    TConnection &c = m_f->dm->democnn;
+    const bool server = c.Dialect().DriverName() == QLatin1String("QPSQL");
+    if (!indexMade) {
+        QStringList drop = {QStringLiteral("drop table kelvaro_initials"),
+                            QStringLiteral("drop table kelvaro_initials_dirty")};
+        for (const QString &t : {QStringLiteral("app_khxxb"), QStringLiteral("app_spxxb")})
+            drop += server ? QStringList{QStringLiteral("drop trigger kelvaro_initials_touch on %1").arg(t)}
+                           : QStringList{QStringLiteral("drop trigger kelvaro_%1_added").arg(t),
+                                         QStringLiteral("drop trigger kelvaro_%1_renamed").arg(t),
+                                         QStringLiteral("drop trigger kelvaro_%1_removed").arg(t)};
+        for (const QString &s : drop)
+            exec(s);
+    }
+    // Added by another program; the index (if any) has not taken it in.
+    exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('曾伟', 'cw')"));
+    // A connection the engine refuses every write on, as a read-only file
+    // or a server user without the right.
+    exec(server ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
+                : QStringLiteral("PRAGMA query_only = 1"));
+    QCOMPARE(InitialsIndex::Ensure(c), false);
+    QCOMPARE(c.KeepsInitialsIndex, indexMade);
+    TQuery &q = m_f->dm->qdckh;
+    QCOMPARE(OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("zw"), QString()),
+             1);
+    QCOMPARE(q.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("曾伟"));
+    QVERIFY(Msg::TakeShown().isEmpty());
 }
 
 void TestLookups::pickerShowsItsColumnsAndStartsOnTheGrid() {
