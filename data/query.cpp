@@ -245,20 +245,23 @@ void TQuery::FetchUpTo(int count) {
     if (m_allFetched || m_rows.size() >= count)
         return;
     const int before = static_cast<int>(m_rows.size());
-    const int columns = static_cast<int>(m_record.count());
     while (m_rows.size() < count) {
         if (!m_cursor || !m_cursor->next()) {
             m_allFetched = true;
             m_cursor.reset();
             break;
         }
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = m_cursor->value(c);
-        m_rows.append(std::move(row));
+        m_rows.append(RowOf(*m_cursor));
     }
     if (m_rows.size() > before && !m_controlsDisabled)
         emit RowsFetched(static_cast<int>(m_rows.size()));
+}
+
+QVector<QVariant> TQuery::RowOf(const QSqlQuery &q) const {
+    QVector<QVariant> row(m_record.count());
+    for (int c = 0; c < row.size(); ++c)
+        row[c] = q.value(c);
+    return row;
 }
 
 void TQuery::SetCurrent(int row) {
@@ -330,17 +333,11 @@ bool TQuery::CanWalkByKey() const {
 bool TQuery::WalkByKey(const std::function<bool(const QVector<QVariant> &row)> &visit, int page) {
     if (!CanWalkByKey())
         throw EDatabaseError(QStringLiteral("%1: Cannot walk this result by its row key").arg(m_name));
-    const auto rowOf = [this](const QSqlQuery &q) {
-        QVector<QVariant> row(m_record.count());
-        for (int c = 0; c < row.size(); ++c)
-            row[c] = q.value(c);
-        return row;
-    };
     // An engine that streams hands the rows over one by one as they are read.
     if (m_connection->Dialect().StreamsRows()) {
         QSqlQuery q = Execute(SQL.Text(), m_name);
         while (q.next())
-            if (!visit(rowOf(q)))
+            if (!visit(RowOf(q)))
                 return false;
         return true;
     }
@@ -358,7 +355,7 @@ bool TQuery::WalkByKey(const std::function<bool(const QVector<QVariant> &row)> &
         QSqlQuery q = Execute(paged, m_name);
         int rows = 0;
         while (q.next()) {
-            const QVector<QVariant> row = rowOf(q);
+            const QVector<QVariant> row = RowOf(q);
             if (!visit(row))
                 return false;
             m_values.insert(after, row[key]);

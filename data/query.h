@@ -151,6 +151,8 @@ private:
     // The statement prepared, bound and run on the connection.
     QSqlQuery Execute(const QString &sql, const QString &what);
     void SetCurrent(int row);
+    // The values of the row a statement stands on, one per column of the result.
+    QVector<QVariant> RowOf(const QSqlQuery &q) const;
     const QVariant &CurrentValue(int index) const;
     bool IsDateTimeColumn(int index) const;
     QString FormatValue(const QVariant &value, int column) const;

@@ -64,6 +64,9 @@ private slots:
 private:
     TEntryTab &tab() { return *m_f->form->TabSheet1; }
     void exec(const QString &sql);
+    // The database as written before the index of initials: none of its
+    // tables or triggers.
+    void dropInitialsIndex();
     void enterIn(int n, const QString &text);
     std::unique_ptr<MainWindowFixture> m_f;
 };
@@ -138,6 +141,19 @@ void TestLookups::cleanup() {
 
 void TestLookups::exec(const QString &sql) {
     QVERIFY(QSqlQuery(m_f->dm->democnn.Database()).exec(sql));
+}
+
+void TestLookups::dropInitialsIndex() {
+    const bool server = m_f->dm->democnn.Dialect().DriverName() == QLatin1String("QPSQL");
+    QStringList drop = {QStringLiteral("drop table kelvaro_initials"),
+                        QStringLiteral("drop table kelvaro_initials_dirty")};
+    for (const QString &t : {QStringLiteral("app_khxxb"), QStringLiteral("app_spxxb")})
+        drop += server ? QStringList{QStringLiteral("drop trigger kelvaro_initials_touch on %1").arg(t)}
+                       : QStringList{QStringLiteral("drop trigger kelvaro_%1_added").arg(t),
+                                     QStringLiteral("drop trigger kelvaro_%1_renamed").arg(t),
+                                     QStringLiteral("drop trigger kelvaro_%1_removed").arg(t)};
+    for (const QString &s : drop)
+        exec(s);
 }
 
 void TestLookups::enterIn(int n, const QString &text) {
@@ -348,18 +364,8 @@ void TestLookups::anyReadingFollowsEveryChange() {
 }
 
 void TestLookups::olderDatabaseGetsTheIndex() {
-    // A database written before the index: none of its tables or triggers.
     TConnection &c = m_f->dm->democnn;
-    const bool server = c.Dialect().DriverName() == QLatin1String("QPSQL");
-    QStringList drop = {QStringLiteral("drop table kelvaro_initials"),
-                        QStringLiteral("drop table kelvaro_initials_dirty")};
-    for (const QString &t : {QStringLiteral("app_khxxb"), QStringLiteral("app_spxxb")})
-        drop += server ? QStringList{QStringLiteral("drop trigger kelvaro_initials_touch on %1").arg(t)}
-                       : QStringList{QStringLiteral("drop trigger kelvaro_%1_added").arg(t),
-                                     QStringLiteral("drop trigger kelvaro_%1_renamed").arg(t),
-                                     QStringLiteral("drop trigger kelvaro_%1_removed").arg(t)};
-    for (const QString &s : drop)
-        exec(s);
+    dropInitialsIndex();
     exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('曾伟', 'cw')"));
     c.Close();
     QVERIFY(!c.KeepsInitialsIndex);
@@ -387,17 +393,8 @@ void TestLookups::unwritableIndexStillFindsEveryName() {
     QFETCH(bool, indexMade);
     TConnection &c = m_f->dm->democnn;
     const bool server = c.Dialect().DriverName() == QLatin1String("QPSQL");
-    if (!indexMade) {
-        QStringList drop = {QStringLiteral("drop table kelvaro_initials"),
-                            QStringLiteral("drop table kelvaro_initials_dirty")};
-        for (const QString &t : {QStringLiteral("app_khxxb"), QStringLiteral("app_spxxb")})
-            drop += server ? QStringList{QStringLiteral("drop trigger kelvaro_initials_touch on %1").arg(t)}
-                           : QStringList{QStringLiteral("drop trigger kelvaro_%1_added").arg(t),
-                                         QStringLiteral("drop trigger kelvaro_%1_renamed").arg(t),
-                                         QStringLiteral("drop trigger kelvaro_%1_removed").arg(t)};
-        for (const QString &s : drop)
-            exec(s);
-    }
+    if (!indexMade)
+        dropInitialsIndex();
     // Added by another program; the index (if any) has not taken it in.
     exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('曾伟', 'cw')"));
     // A connection the engine refuses every write on, as a read-only file
