@@ -1,6 +1,7 @@
 #include "data/datasource.h"
 
 #include "data/query.h"
+#include "shell/errors.h"
 
 namespace {
 constexpr int kFetchChunk = 256;
@@ -82,7 +83,13 @@ int TDataSource::columnCount(const QModelIndex &parent) const {
 QVariant TDataSource::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows || role != Qt::DisplayRole)
         return QVariant();
-    return m_query.Text(index.row(), FieldOfColumn(index.column()));
+    // A part of a long list that cannot be read again (the connection lost)
+    // shows empty; the next action that reads says why.
+    try {
+        return m_query.Text(index.row(), FieldOfColumn(index.column()));
+    } catch (const EDatabaseError &) {
+        return QVariant();
+    }
 }
 
 QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int role) const {

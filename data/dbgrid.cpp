@@ -2,6 +2,7 @@
 
 #include "data/datasource.h"
 #include "data/query.h"
+#include "shell/errors.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -17,7 +18,12 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (!m_grid->CellColorOf())
             return;
-        const QColor c = m_grid->CellColorOf()(index.row(), index.column());
+        QColor c;
+        try {
+            c = m_grid->CellColorOf()(index.row(), index.column());
+        } catch (const EDatabaseError &) {
+            return; // drawn as the cell's text is: empty, until it can be read
+        }
         if (c.isValid()) {
             option->palette.setColor(QPalette::Text, c);
             option->palette.setColor(QPalette::HighlightedText, c);

@@ -284,6 +284,9 @@ Result FromFile(const QString &file, const QString &connectionText, const Progre
                                  QStringLiteral("app_djb"), QStringLiteral("app_djbdy")})
             report << QStringLiteral("%1: %2").arg(t).arg(copyTable(from, to, t, progress));
         run(to, QStringLiteral("COMMIT"));
+        // The planner's figures for the tables just filled: without them the
+        // first lists read by row key are planned as if the tables were empty.
+        run(to, QStringLiteral("analyze"));
         // Checked against the file, table by table.
         for (const QString &t : {QStringLiteral("zgxxb"), QStringLiteral("app_khxxb"), QStringLiteral("app_spxxb"),
                                  QStringLiteral("app_djb")}) {

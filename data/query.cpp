@@ -41,6 +41,18 @@ bool isFloating(int type) {
 }
 
 constexpr int kFetchChunk = 256;
+// Rows read at a time by row key, where the engine hands a result over whole.
+constexpr int kKeyedBatch = 1024;
+
+const QRegularExpression &byKeyAtTheEnd() {
+    static const QRegularExpression tail(QStringLiteral(R"(\s*\border\s+by\s+iid\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return tail;
+}
+
+const QString kAfter = QStringLiteral("kelvaro_after");
+const QString kFrom = QStringLiteral("kelvaro_from");
+const QString kTo = QStringLiteral("kelvaro_to");
 
 } // namespace
 
@@ -194,10 +206,45 @@ QSqlQuery TQuery::Execute(const QString &sql, const QString &what) {
         what);
 }
 
+QString TQuery::KeyedStatement(const QString &condition, const QString &tail) const {
+    QString inner = SQL.Text();
+    inner.remove(byKeyAtTheEnd());
+    return QStringLiteral("select * from (\n%1\n) kelvaro_keyed where %2 order by iid%3").arg(inner, condition, tail);
+}
+
+QSqlQuery TQuery::ExecuteWith(const QString &sql, const QHash<QString, QVariant> &extra) {
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        m_values.insert(it.key(), it.value());
+    const auto forget = qScopeGuard([&] {
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            m_values.remove(it.key());
+    });
+    return Execute(sql, m_name);
+}
+
+QSqlQuery TQuery::NextBatchByKey(const QVariant &after) {
+    return ExecuteWith(KeyedStatement(QStringLiteral("iid > :kelvaro_after"), QStringLiteral(" limit %1").arg(kKeyedBatch)),
+                       {{kAfter, after}});
+}
+
+QVector<TRowPages::Row> TQuery::RowsByKey(const QVariant &first, const QVariant &last) {
+    QSqlQuery q = ExecuteWith(KeyedStatement(QStringLiteral("iid >= :kelvaro_from and iid <= :kelvaro_to"), QString()),
+                              {{kFrom, first}, {kTo, last}});
+    QVector<TRowPages::Row> rows;
+    while (q.next())
+        rows.append(RowOf(q));
+    return rows;
+}
+
 void TQuery::Open() {
     if (m_active)
         return;
-    QSqlQuery q = Execute(SQL.Text(), QStringLiteral("%1: Invalid statement").arg(m_name));
+    // A list by row key, on an engine that hands results over whole, is
+    // read a batch at a time, so a long one is neither read nor held whole.
+    const bool keyed = byKeyAtTheEnd().match(SQL.Text()).hasMatch();
+    const bool batches = keyed && !m_connection->Dialect().StreamsRows();
+    QSqlQuery q = batches ? NextBatchByKey(QVariant(std::numeric_limits<int>::min())) // row keys are integers
+                          : Execute(SQL.Text(), QStringLiteral("%1: Invalid statement").arg(m_name));
     if (!q.isSelect())
         throw EDatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(m_name));
     m_record = q.record();
@@ -205,7 +252,14 @@ void TQuery::Open() {
     for (int i = 0; i < m_record.count(); ++i)
         m_dateTime[i] = m_connection->Dialect().IsDateTime(m_record.field(i));
     m_cursor.emplace(std::move(q));
-    m_rows.clear();
+    const int key = FieldIndex(QStringLiteral("iid"));
+    m_batchesByKey = batches && key >= 0;
+    m_batchRows = 0;
+    // The rows of such a list can be read again by key: those scrolled past are let go.
+    if (keyed && key >= 0)
+        m_rows.Reset(key, [this](const QVariant &first, const QVariant &last) { return RowsByKey(first, last); });
+    else
+        m_rows.Reset();
     m_allFetched = false;
     m_counted = -1;
     m_active = true;
@@ -229,7 +283,7 @@ void TQuery::Close() {
     if (!m_active)
         return;
     m_cursor.reset();
-    m_rows.clear();
+    m_rows.Reset();
     m_counted = -1;
     m_record = QSqlRecord();
     m_dateTime.clear();
@@ -242,19 +296,30 @@ void TQuery::Close() {
 }
 
 void TQuery::FetchUpTo(int count) {
-    if (m_allFetched || m_rows.size() >= count)
+    if (m_allFetched || m_rows.Count() >= count)
         return;
-    const int before = static_cast<int>(m_rows.size());
-    while (m_rows.size() < count) {
-        if (!m_cursor || !m_cursor->next()) {
-            m_allFetched = true;
+    const int before = m_rows.Count();
+    while (m_rows.Count() < count) {
+        if (m_cursor && !m_cursor->next()) {
+            // A full batch: the list may go on after its last row.
+            if (m_batchesByKey && m_batchRows == kKeyedBatch) {
+                const QVariant last = m_rows.At(m_rows.Count() - 1).value(FieldIndex(QStringLiteral("iid")));
+                m_cursor.reset();
+                m_cursor.emplace(NextBatchByKey(last));
+                m_batchRows = 0;
+                continue;
+            }
             m_cursor.reset();
+        }
+        if (!m_cursor) {
+            m_allFetched = true;
             break;
         }
-        m_rows.append(RowOf(*m_cursor));
+        ++m_batchRows;
+        m_rows.Append(RowOf(*m_cursor));
     }
-    if (m_rows.size() > before && !m_controlsDisabled)
-        emit RowsFetched(static_cast<int>(m_rows.size()));
+    if (m_rows.Count() > before && !m_controlsDisabled)
+        emit RowsFetched(m_rows.Count());
 }
 
 QVector<QVariant> TQuery::RowOf(const QSqlQuery &q) const {
@@ -268,6 +333,7 @@ void TQuery::SetCurrent(int row) {
     if (m_row == row)
         return;
     m_row = row;
+    m_rows.Pin(row);
     if (!m_controlsDisabled)
         emit CurrentRowChanged(row);
 }
@@ -275,8 +341,8 @@ void TQuery::SetCurrent(int row) {
 void TQuery::First() {
     RequireActive("First");
     FetchUpTo(1);
-    m_eof = m_rows.isEmpty();
-    SetCurrent(m_rows.isEmpty() ? -1 : 0);
+    m_eof = m_rows.IsEmpty();
+    SetCurrent(m_rows.IsEmpty() ? -1 : 0);
 }
 
 void TQuery::Next() {
@@ -284,7 +350,7 @@ void TQuery::Next() {
     if (m_eof)
         return;
     FetchUpTo(m_row + 2);
-    if (m_row + 1 < m_rows.size())
+    if (m_row + 1 < m_rows.Count())
         SetCurrent(m_row + 1);
     else
         m_eof = true;
@@ -294,7 +360,7 @@ bool TQuery::IsEmpty() {
     if (!m_active)
         return true;
     FetchUpTo(1);
-    return m_rows.isEmpty();
+    return m_rows.IsEmpty();
 }
 
 int TQuery::RecordCount() {
@@ -303,28 +369,20 @@ int TQuery::RecordCount() {
     if (!m_allFetched) {
         // Counted once a result: asking again (a loop's condition) costs nothing.
         if (m_counted >= 0)
-            return std::max(m_counted, static_cast<int>(m_rows.size()));
+            return std::max(m_counted, m_rows.Count());
         // Counting with the engine spares fetching a large result just to count it.
         try {
             QSqlQuery q = Execute(m_connection->Dialect().CountStatement(SQL.Text()), m_name);
             if (q.next()) {
                 m_counted = q.value(0).toInt();
-                return std::max(m_counted, static_cast<int>(m_rows.size()));
+                return std::max(m_counted, m_rows.Count());
             }
         } catch (const EDatabaseError &) {
         }
         FetchUpTo(INT_MAX);
     }
-    return static_cast<int>(m_rows.size());
+    return m_rows.Count();
 }
-
-namespace {
-const QRegularExpression &byKeyAtTheEnd() {
-    static const QRegularExpression tail(QStringLiteral(R"(\s*\border\s+by\s+iid\s*$)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return tail;
-}
-} // namespace
 
 bool TQuery::CanWalkByKey() const {
     return m_active && FieldIndex(QStringLiteral("iid")) >= 0 && byKeyAtTheEnd().match(SQL.Text()).hasMatch();
@@ -341,24 +399,17 @@ bool TQuery::WalkByKey(const std::function<bool(const QVector<QVariant> &row)> &
                 return false;
         return true;
     }
-    QString inner = SQL.Text();
-    inner.remove(byKeyAtTheEnd());
-    const QString paged =
-        QStringLiteral("select * from (\n%1\n) kelvaro_walk where iid > :kelvaro_after order by iid limit %2")
-            .arg(inner)
-            .arg(page);
+    const QString paged = KeyedStatement(QStringLiteral("iid > :kelvaro_after"), QStringLiteral(" limit %1").arg(page));
     const int key = FieldIndex(QStringLiteral("iid"));
-    const QString after = QStringLiteral("kelvaro_after");
-    m_values.insert(after, QVariant(std::numeric_limits<int>::min())); // row keys are integers
-    const auto forget = qScopeGuard([this, &after] { m_values.remove(after); });
+    QVariant after(std::numeric_limits<int>::min()); // row keys are integers
     for (;;) {
-        QSqlQuery q = Execute(paged, m_name);
+        QSqlQuery q = ExecuteWith(paged, {{kAfter, after}});
         int rows = 0;
         while (q.next()) {
             const QVector<QVariant> row = RowOf(q);
             if (!visit(row))
                 return false;
-            m_values.insert(after, row[key]);
+            after = row[key];
             ++rows;
         }
         if (rows < page)
@@ -370,14 +421,14 @@ int TQuery::CountUpTo(int limit) {
     if (!m_active)
         return 0;
     FetchUpTo(limit);
-    return std::min(limit, static_cast<int>(m_rows.size()));
+    return std::min(limit, m_rows.Count());
 }
 
 void TQuery::SetRecNo(int row) {
     if (!m_active || row < 0)
         return;
     FetchUpTo(row + 1);
-    if (row >= m_rows.size())
+    if (row >= m_rows.Count())
         return;
     m_eof = false;
     SetCurrent(row);
@@ -385,7 +436,7 @@ void TQuery::SetRecNo(int row) {
 
 void TQuery::EnableControls() {
     if (m_controlsDisabled > 0 && --m_controlsDisabled == 0) {
-        emit RowsFetched(static_cast<int>(m_rows.size()));
+        emit RowsFetched(m_rows.Count());
         emit CurrentRowChanged(m_row);
     }
 }
@@ -407,9 +458,10 @@ TField TQuery::FieldByName(const QString &name) {
 const QVariant &TQuery::CurrentValue(int index) const {
     if (m_inserting)
         return m_buffer[index];
-    if (m_row < 0 || m_row >= m_rows.size())
+    if (m_row < 0 || m_row >= m_rows.Count())
         return nullValue();
-    return m_rows[m_row][index];
+    const TRowPages::Row &row = m_rows.At(m_row);
+    return index >= 0 && index < row.size() ? row[index] : nullValue();
 }
 
 bool TQuery::IsDateTimeColumn(int index) const {
@@ -435,15 +487,15 @@ QString TQuery::FormatValue(const QVariant &v, int column) const {
 }
 
 QString TQuery::Text(int row, int column) const {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_record.count())
+    if (row < 0 || row >= m_rows.Count() || column < 0 || column >= m_record.count())
         return QString();
-    return FormatValue(m_rows[row][column], column);
+    return FormatValue(m_rows.At(row).value(column), column);
 }
 
 QVariant TQuery::RawValue(int row, int column) const {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_record.count())
+    if (row < 0 || row >= m_rows.Count() || column < 0 || column >= m_record.count())
         return QVariant();
-    return m_rows[row][column];
+    return m_rows.At(row).value(column);
 }
 
 void TQuery::RequireActive(const char *operation) const {
@@ -513,35 +565,35 @@ void TQuery::Post() {
     }
     q.finish();
     Cancel();
-    m_rows.append(std::move(row));
+    m_rows.Append(std::move(row));
     if (m_counted >= 0)
         ++m_counted;
     m_eof = false;
     if (!m_controlsDisabled)
-        emit RowsFetched(static_cast<int>(m_rows.size()));
-    SetCurrent(static_cast<int>(m_rows.size()) - 1);
+        emit RowsFetched(m_rows.Count());
+    SetCurrent(m_rows.Count() - 1);
 }
 
 void TQuery::Delete() {
     RequireActive("Delete");
-    if (m_row < 0 || m_row >= m_rows.size())
+    if (m_row < 0 || m_row >= m_rows.Count())
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(m_name));
     const QString table = BaseTable();
     const int key = FieldIndex(QStringLiteral("iid"));
     if (table.isEmpty() || key < 0)
         throw EDatabaseError(QStringLiteral("%1: Cannot delete from this result").arg(m_name));
-    const QVariant row = m_rows[m_row][key];
+    const QVariant row = m_rows.At(m_row).value(key);
     m_connection->Run([&](QSqlQuery &q) {
         q.prepare(QStringLiteral("delete from %1 where iid = ?").arg(table));
         q.addBindValue(row);
         return q.exec();
     });
     const int removed = m_row;
-    m_rows.removeAt(removed);
+    m_rows.RemoveAt(removed);
     if (m_counted > 0)
         --m_counted;
     emit RowRemoved(removed);
-    m_eof = m_rows.isEmpty();
+    m_eof = m_rows.IsEmpty();
     m_row = -1;
-    SetCurrent(m_rows.isEmpty() ? -1 : std::min(removed, static_cast<int>(m_rows.size()) - 1));
+    SetCurrent(m_rows.IsEmpty() ? -1 : std::min(removed, m_rows.Count() - 1));
 }

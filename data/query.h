@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/rowpages.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSqlQuery>
@@ -122,9 +124,13 @@ public:
     QString TextOf(const QVector<QVariant> &row, int column) const { return FormatValue(row.value(column), column); }
 
     // Rows for grids.
-    int FetchedCount() const { return static_cast<int>(m_rows.size()); }
+    int FetchedCount() const { return m_rows.Count(); }
+    // Rows of the result held in memory now: fewer than fetched on a long list by row key.
+    int RowsInMemory() const { return m_rows.RowsInMemory(); }
     bool AllFetched() const { return m_allFetched; }
     void FetchUpTo(int count);
+    // A row of a long list is read again when its part was let go: these
+    // throw EDatabaseError when it cannot be.
     QString Text(int row, int column) const;
     QVariant RawValue(int row, int column) const;
 
@@ -153,6 +159,11 @@ private:
     void SetCurrent(int row);
     // The values of the row a statement stands on, one per column of the result.
     QVector<QVariant> RowOf(const QSqlQuery &q) const;
+    // The statement as a sub-select, its rows limited by `condition` on the row key.
+    QString KeyedStatement(const QString &condition, const QString &tail) const;
+    QSqlQuery ExecuteWith(const QString &sql, const QHash<QString, QVariant> &extra);
+    QSqlQuery NextBatchByKey(const QVariant &after);
+    QVector<TRowPages::Row> RowsByKey(const QVariant &first, const QVariant &last);
     const QVariant &CurrentValue(int index) const;
     bool IsDateTimeColumn(int index) const;
     QString FormatValue(const QVariant &value, int column) const;
@@ -168,7 +179,9 @@ private:
     std::optional<QSqlQuery> m_cursor;
     QSqlRecord m_record;
     QVector<bool> m_dateTime;
-    QVector<QVector<QVariant>> m_rows;
+    TRowPages m_rows;
+    bool m_batchesByKey = false;
+    int m_batchRows = 0;
     bool m_allFetched = true;
     int m_counted = -1; // rows the engine counted for this result; -1: not counted yet
     int m_row = -1;

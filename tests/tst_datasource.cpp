@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -15,6 +16,7 @@ private slots:
     void cleanup();
     void modelFollowsTheQuery();
     void largeListIsFetchedLazily();
+    void longListScrolledToItsEndAndBack();
     void selectedRowIsTheCurrentRow();
     void columnsByFieldWithTitlesAndWidths();
 
@@ -103,6 +105,51 @@ void TestDataSource::largeListIsFetchedLazily() {
     grid.scrollToBottom();
     QCoreApplication::processEvents();
     QVERIFY(m_dm->qkh.FetchedCount() < 100000);
+}
+
+// The operator drags the scroll bar to the end of a long list, fetching as
+// it goes, and back: the grid shows the right rows everywhere while the list
+// keeps only a part of them. When a part cannot be read again, its cells
+// are drawn empty, and the grid does not try once per cell.
+void TestDataSource::longListScrolledToItsEndAndBack() {
+    addCustomers(30000);
+    TDBGrid grid(QStringLiteral("DBGrid2"));
+    grid.resize(600, 400);
+    grid.SetDataSource(&m_dm->qkh_s);
+    grid.show();
+    openList();
+    TQuery &q = m_dm->qkh;
+    QScrollBar &bar = *grid.verticalScrollBar();
+    auto scrollTo = [&](int value) {
+        bar.setValue(value);
+        QCoreApplication::processEvents();
+        grid.viewport()->grab();
+    };
+    int most = 0;
+    while (m_dm->qkh_s.canFetchMore(QModelIndex())) {
+        scrollTo(bar.maximum());
+        most = std::max(most, q.RowsInMemory());
+    }
+    QCOMPARE(m_dm->qkh_s.rowCount(), 30000);
+    QVERIFY2(most < 10000, qPrintable(QString::number(most)));
+    const auto shownAt = [&](int row) { return m_dm->qkh_s.index(row, 1).data().toString(); };
+    QCOMPARE(shownAt(29999), QStringLiteral("客户29999"));
+    scrollTo(0);
+    QCOMPARE(shownAt(0), QStringLiteral("客户0"));
+    QCOMPARE(shownAt(15000), QStringLiteral("客户15000"));
+    scrollTo(bar.maximum() / 3);
+    QCOMPARE(shownAt(grid.rowAt(0)), QStringLiteral("客户%1").arg(grid.rowAt(0)));
+
+    // The table goes from under the list (another program renames it).
+    QSqlDatabase other = m_folder->OpenSeparately(QStringLiteral("renamer"));
+    QVERIFY(QSqlQuery(other).exec(QStringLiteral("alter table app_khxxb rename to app_khxxb_away")));
+    const int before = m_dm->democnn.StatementsRun();
+    scrollTo(bar.maximum() * 2 / 3); // a part not held: read again, and refused
+    QCOMPARE(shownAt(grid.rowAt(0)), QString());
+    QVERIFY2(m_dm->democnn.StatementsRun() - before <= 2,
+             qPrintable(QString::number(m_dm->democnn.StatementsRun() - before)));
+    QVERIFY(QSqlQuery(other).exec(QStringLiteral("alter table app_khxxb_away rename to app_khxxb")));
+    other.close();
 }
 
 void TestDataSource::selectedRowIsTheCurrentRow() {

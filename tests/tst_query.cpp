@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
+#include <numeric>
 
 // The query pattern against a real database file made from the first content.
 class TestQuery : public QObject {
@@ -30,10 +31,15 @@ private slots:
     void largeResultIsCountedWithoutFetching();
     void rowKeysOnlyGrow();
     void walkByKeyReadsTheListInPages();
+    void longListKeepsAPartInMemory();
+    void rowsRemovedFromALongList_data();
+    void rowsRemovedFromALongList();
 
 private:
     void run(TQuery &q, const QString &statement);
     void addSlip(const QString &djh, const QString &khxm, const QString &drq, double zje);
+    QStringList addLongList();
+    QStringList listed(TQuery &q, const QList<int> &rows);
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<TDemoDM> m_dm;
 };
@@ -401,3 +407,123 @@ void TestQuery::rowKeysOnlyGrow() {
 
 QTEST_GUILESS_MAIN(TestQuery)
 #include "tst_query.moc"
+
+// 12,000 slips with gaps in their keys; the list of those of 张 (about
+// 6,900, more than a batch and more than the rows kept in memory), opened.
+// Returns the slip numbers the list must show, in its order.
+QStringList TestQuery::addLongList() {
+    QSqlDatabase db = m_dm->democnn.Database();
+    [&] {
+        QVERIFY(db.transaction());
+        QSqlQuery raw(db);
+        raw.prepare(QStringLiteral("insert into app_djb (djh, khxm, pyzjh, zje) values (?, ?, 'x', 1)"));
+        for (int i = 1; i <= 12000; ++i) {
+            raw.addBindValue(QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
+            raw.addBindValue(i % 3 ? QStringLiteral("张%1").arg(i) : QStringLiteral("李%1").arg(i));
+            QVERIFY(raw.exec());
+        }
+        QVERIFY(raw.exec(QStringLiteral("delete from app_djb where iid % 7 = 0")));
+        QVERIFY(db.commit());
+    }();
+    QStringList expected;
+    QSqlQuery raw(db);
+    raw.exec(QStringLiteral("select djh from app_djb where khxm like '张%' order by iid"));
+    while (raw.next())
+        expected << raw.value(0).toString();
+    TQuery &q = m_dm->qdjcx;
+    run(q, QStringLiteral("select * from app_djb where (khxm like :khxm or pyzjh like :pyzjh )\n order by iid"));
+    q.ParamByName(QStringLiteral("khxm")).setValue(QStringLiteral("张%"));
+    q.ParamByName(QStringLiteral("pyzjh")).setValue(QStringLiteral("张%"));
+    q.Open();
+    return expected;
+}
+
+QStringList TestQuery::listed(TQuery &q, const QList<int> &rows) {
+    const int djh = q.FieldIndex(QStringLiteral("djh"));
+    QStringList texts;
+    for (int row : rows)
+        texts << q.Text(row, djh);
+    return texts;
+}
+
+void TestQuery::longListKeepsAPartInMemory() {
+    const QStringList expected = addLongList();
+    QVERIFY(expected.size() > 6000);
+    TQuery &q = m_dm->qdjcx;
+    q.SetRecNo(5);
+    // Fetched as a grid scrolls: a chunk at a time, to the end.
+    int most = 0;
+    while (!q.AllFetched()) {
+        q.FetchUpTo(q.FetchedCount() + 256);
+        most = std::max(most, q.RowsInMemory());
+    }
+    QCOMPARE(q.FetchedCount(), expected.size());
+    QVERIFY2(most <= 5000, qPrintable(QString::number(most)));
+    // Every row, read back from the end to the start and from the start to
+    // the end, is the one the list had there.
+    QList<int> all(expected.size());
+    std::iota(all.begin(), all.end(), 0);
+    QList<int> backwards(all.rbegin(), all.rend());
+    QStringList reversed(expected.rbegin(), expected.rend());
+    QCOMPARE(listed(q, backwards), reversed);
+    QCOMPARE(listed(q, all), expected);
+    QVERIFY(q.RowsInMemory() <= 5000);
+    // The current row stays whatever was read meanwhile.
+    QCOMPARE(q.RecNo(), 5);
+    QCOMPARE(q.FieldByName(QStringLiteral("djh")).AsString(), expected[5]);
+}
+
+void TestQuery::rowsRemovedFromALongList_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("byAnotherTill");
+    QTest::newRow("here, in the first page, read again") << 3 << false;
+    QTest::newRow("here, at the end of a page") << 255 << false;
+    QTest::newRow("here, at the end") << -1 << false;
+    QTest::newRow("by another till, in a page read again") << 3 << true;
+    QTest::newRow("by another till, in the middle") << 1000 << true;
+}
+
+// A removed row leaves every other row once and in order, whether it was
+// removed through the list (the rows after it move up one) or from the
+// database behind the list's back: then, when its part of the list is read
+// again, the rows after it up to an empty one move up, and the rest stay.
+void TestQuery::rowsRemovedFromALongList() {
+    QFETCH(int, row);
+    QFETCH(bool, byAnotherTill);
+    QStringList expected = addLongList();
+    TQuery &q = m_dm->qdjcx;
+    q.FetchUpTo(INT_MAX);
+    if (row < 0)
+        row = expected.size() - 1;
+    q.SetRecNo(row);
+    QCOMPARE(q.FieldByName(QStringLiteral("djh")).AsString(), expected[row]);
+    if (byAnotherTill) {
+        QSqlQuery raw(m_dm->democnn.Database());
+        QVERIFY(raw.exec(QStringLiteral("delete from app_djb where djh = '%1'").arg(expected[row])));
+        // Scrolled to the end and back: the removed row's part is let go and read again.
+        const int last = expected.size() - 1;
+        q.SetRecNo(last);
+        QList<int> all(expected.size());
+        std::iota(all.begin(), all.end(), 0);
+        listed(q, QList<int>(all.rbegin(), all.rend()));
+        QStringList got = listed(q, all);
+        const int blank = static_cast<int>(got.indexOf(QString()));
+        QVERIFY(blank >= row);
+        QCOMPARE(got.mid(0, row), expected.mid(0, row));
+        QCOMPARE(got.mid(blank + 1), expected.mid(blank + 1));
+        got.removeAt(blank);
+        expected.removeAt(row);
+        QCOMPARE(got, expected);
+        QCOMPARE(q.FetchedCount(), last + 1);
+        return;
+    } else {
+        q.Delete();
+        expected.removeAt(row);
+        QCOMPARE(q.FetchedCount(), expected.size());
+        if (row < expected.size())
+            QCOMPARE(q.FieldByName(QStringLiteral("djh")).AsString(), expected[row]);
+    }
+    QList<int> all(expected.size());
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(listed(q, all), expected);
+}
