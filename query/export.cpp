@@ -3,7 +3,6 @@
 #include "data/datasource.h"
 #include "data/dbgrid.h"
 #include "data/query.h"
-#include "query/xlswriter.h"
 #include "shell/atomicfile.h"
 #include "shell/desktop.h"
 #include "shell/errors.h"
@@ -18,7 +17,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 namespace Export {
 namespace {
@@ -93,100 +91,6 @@ ColumnKind kindOf(const QString &field) {
 
 } // namespace
 
-struct XlsxWriter::Impl {
-    QString fileName;
-    lxw_workbook *book = nullptr;
-    lxw_worksheet *sheet = nullptr;
-    lxw_format *text = nullptr;
-    lxw_format *title = nullptr;
-    lxw_format *money = nullptr;
-    QVector<ColumnKind> kinds;
-    ColumnWidths widths;
-    int rows = 0;
-};
-
-XlsxWriter::XlsxWriter(const QString &fileName, const QString &scratch) : d(new Impl) {
-    d->fileName = fileName;
-    const QByteArray path = QFile::encodeName(fileName);
-    const QByteArray tmp = QFile::encodeName(scratch);
-    // Constant memory: each row goes to disk as soon as the next one starts.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char *>(tmp.constData());
-    d->book = workbook_new_opt(path.constData(), &options);
-    if (!d->book) {
-        delete d;
-        throw Exception(AtomicFile::CannotWriteText(fileName));
-    }
-    d->sheet = workbook_add_worksheet(d->book, nullptr);
-    d->text = workbook_add_format(d->book);
-    format_set_num_format(d->text, "@");
-    d->title = workbook_add_format(d->book);
-    format_set_bold(d->title);
-    d->money = workbook_add_format(d->book);
-    format_set_num_format(d->money, "0.00");
-}
-
-XlsxWriter::~XlsxWriter() {
-    if (d->book)
-        workbook_close(d->book); // an unsaved book is left unfinished and removed by the caller
-    delete d;
-}
-
-void XlsxWriter::SetColumns(const QStringList &titles, const QVector<ColumnKind> &kinds) {
-    d->kinds = kinds;
-    d->kinds.resize(titles.size(), ColumnKind::Text);
-    d->widths.Start(titles, d->kinds);
-    for (int c = 0; c < titles.size(); ++c) {
-        const auto col = static_cast<lxw_col_t>(c);
-        const QByteArray utf8 = titles[c].toUtf8();
-        const lxw_error e = worksheet_write_string(d->sheet, 0, col, utf8.constData(), d->title);
-        if (e != LXW_NO_ERROR)
-            throw Exception(QString::fromUtf8(lxw_strerror(e)));
-    }
-    worksheet_freeze_panes(d->sheet, 1, 0);
-    d->rows = 1;
-}
-
-bool XlsxWriter::AddRow(const QStringList &cells) {
-    if (d->rows >= kMaxRows)
-        return false;
-    for (int c = 0; c < cells.size(); ++c) {
-        const auto col = static_cast<lxw_col_t>(c);
-        const ColumnKind kind = c < d->kinds.size() ? d->kinds[c] : ColumnKind::Text;
-        lxw_format *numberFormat = kind == ColumnKind::Money ? d->money : nullptr;
-        d->widths.Note(c, cells[c]);
-        lxw_error e = LXW_NO_ERROR;
-        bool isNumber = false;
-        const double value = kind == ColumnKind::Text || cells[c].isEmpty() ? 0 : cells[c].toDouble(&isNumber);
-        if (cells[c].isEmpty()) {
-            e = worksheet_write_blank(d->sheet, d->rows, col, kind == ColumnKind::Text ? d->text : numberFormat);
-        } else if (isNumber) {
-            e = worksheet_write_number(d->sheet, d->rows, col, value, numberFormat);
-        } else {
-            const QByteArray utf8 = cells[c].toUtf8();
-            e = worksheet_write_string(d->sheet, d->rows, col, utf8.constData(), d->text);
-        }
-        if (e != LXW_NO_ERROR)
-            throw Exception(QString::fromUtf8(lxw_strerror(e)));
-    }
-    ++d->rows;
-    return true;
-}
-
-void XlsxWriter::Save() {
-    // The widths are known once every row is in; the sheet's column list is
-    // written ahead of the rows when the book is closed.
-    for (int c = 0; c < d->widths.Count(); ++c) {
-        const auto col = static_cast<lxw_col_t>(c);
-        worksheet_set_column(d->sheet, col, col, d->widths.Width(c), nullptr);
-    }
-    const lxw_error e = workbook_close(d->book);
-    d->book = nullptr;
-    if (e != LXW_NO_ERROR)
-        throw Exception(AtomicFile::CannotWriteText(d->fileName));
-}
-
 // The .xlsx is made in a work folder of our own inside the target folder
 // (nobody else can plant a link there), synced, and renamed over the target.
 bool WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
@@ -201,7 +105,7 @@ bool WriteXlsx(const QString &file, const QStringList &titles, const QVector<Col
         throw Exception(AtomicFile::CannotWriteText(file));
     const QString temp = work.filePath(QStringLiteral("book.xlsx"));
     try {
-        XlsxWriter writer(temp, work.path());
+        XlsxWriter writer(temp);
         writer.SetColumns(titles, kinds);
         if (!rows(writer))
             return false; // the work folder goes with everything in it

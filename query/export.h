@@ -1,5 +1,6 @@
 #pragma once
 
+#include "query/xlsxwriter.h"
 #include "query/xlswriter.h"
 
 #include <QString>
@@ -16,22 +17,6 @@ class TDBGrid;
 void ExportGridToExcel(TDBGrid *grid);
 
 namespace Export {
-
-// The .xlsx writer: the same layout as the .xls one. `scratch` is a folder
-// for the library's own temporary files.
-class XlsxWriter {
-public:
-    static constexpr int kMaxRows = 1048576;
-    XlsxWriter(const QString &fileName, const QString &scratch);
-    ~XlsxWriter();
-    void SetColumns(const QStringList &titles, const QVector<ColumnKind> &kinds);
-    bool AddRow(const QStringList &cells);
-    void Save();
-
-private:
-    struct Impl;
-    Impl *d;
-};
 
 // Writes an .xlsx whole: made in a work folder of its own beside `file`,
 // synced and renamed over it. `rows` returns false to give up: nothing is
