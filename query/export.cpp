@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -53,17 +54,22 @@ public:
         m_dialog.setAutoReset(false);
         m_dialog.setValue(0);
     }
-    // False once the operator has asked to stop. Looked at every few
-    // hundred rows so the export keeps the writer's speed.
+    // False once the operator has asked to stop. Once the window is up it
+    // is brought up to date (and 取消 heard) a few dozen times a second,
+    // not every few hundred rows, so the export keeps the writer's speed.
     bool Step(int row) {
         if (row % 256 != 0)
             return true;
-        m_dialog.setValue(row);
+        if (!m_dialog.isVisible() || !m_since.isValid() || m_since.elapsed() >= 40) {
+            m_dialog.setValue(row);
+            m_since.start();
+        }
         return !m_dialog.wasCanceled();
     }
 
 private:
     QProgressDialog m_dialog;
+    QElapsedTimer m_since;
 };
 
 const QString kWorkPrefix = QStringLiteral(".kelvaro-export-");

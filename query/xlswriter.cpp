@@ -4,6 +4,7 @@
 #include "shell/errors.h"
 
 #include <QtEndian>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -47,6 +48,19 @@ void put32(QByteArray &b, quint32 v) {
     b.append(c, 4);
 }
 
+// A cell record whose fields are all 16-bit but the last: built on the
+// stack and appended in one piece.
+template <size_t N> void cellRecord(QByteArray &out, quint16 type, const quint16 (&fields)[N], const char *tail,
+                                   int tailSize) {
+    char bytes[4 + 2 * N + 8];
+    qToLittleEndian(type, bytes);
+    qToLittleEndian(static_cast<quint16>(2 * N + tailSize), bytes + 2);
+    for (size_t i = 0; i < N; ++i)
+        qToLittleEndian(fields[i], bytes + 4 + 2 * i);
+    memcpy(bytes + 4 + 2 * N, tail, tailSize);
+    out.append(bytes, static_cast<qsizetype>(4 + 2 * N + tailSize));
+}
+
 void record(QByteArray &out, quint16 type, const QByteArray &data) {
     put16(out, type);
     put16(out, static_cast<quint16>(data.size()));
@@ -88,6 +102,25 @@ QByteArray xf(quint16 font, quint16 format, bool style, quint8 usedAttributes) {
 }
 
 } // namespace
+
+bool ParseNumber(const QString &text, double *value) {
+    char ascii[40];
+    const qsizetype n = text.size();
+    bool plain = n > 0 && n < static_cast<qsizetype>(sizeof ascii);
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        plain = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E';
+        ascii[i] = static_cast<char>(c);
+    }
+    if (plain) {
+        const auto read = std::from_chars(ascii, ascii + n, *value);
+        if (read.ec == std::errc() && read.ptr == ascii + n)
+            return true;
+    }
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok;
+}
 
 int TextWidth(const QString &text) {
     int width = 0;
@@ -168,14 +201,11 @@ void XlsWriter::SetColumns(const QStringList &titles, const QVector<ColumnKind> 
 bool XlsWriter::AddRow(const QStringList &cells) {
     if (m_rows >= kMaxRows)
         return false;
-    QByteArray out;
+    QByteArray &out = m_pending;
     const auto row = static_cast<quint16>(m_rows);
     for (int c = 0; c < cells.size(); ++c) {
         const ColumnKind kind = c < m_kinds.size() ? m_kinds[c] : ColumnKind::Text;
         const quint16 numberXf = kind == ColumnKind::Money ? kMoneyXf : kNumberXf;
-        QByteArray d;
-        put16(d, row);
-        put16(d, static_cast<quint16>(c));
         const QString &text = cells[c];
         m_widths.Note(c, text);
         // An empty cell is left out: its column's format (COLINFO) stands
@@ -183,23 +213,20 @@ bool XlsWriter::AddRow(const QStringList &cells) {
         // third of the size to write and sync.
         if (text.isEmpty())
             continue;
-        bool isNumber = false;
-        const double value = kind == ColumnKind::Text ? 0 : text.toDouble(&isNumber);
-        if (isNumber) {
-            put16(d, numberXf);
+        double value = 0;
+        if (kind != ColumnKind::Text && ParseNumber(text, &value)) {
             char bytes[8];
             qToLittleEndian(value, bytes);
-            d.append(bytes, 8);
-            record(out, kNumber, d);
+            cellRecord(out, kNumber, {row, static_cast<quint16>(c), numberXf}, bytes, 8);
             continue;
         }
-        put16(d, kTextXf);
-        put32(d, Intern(text));
+        char index[4];
+        qToLittleEndian(Intern(text), index);
         ++m_labels;
-        record(out, kLabelSst, d);
+        cellRecord(out, kLabelSst, {row, static_cast<quint16>(c), kTextXf}, index, 4);
     }
-    if (m_cells->write(out) != out.size())
-        throw Exception(AtomicFile::CannotWriteText(m_cells->fileName()));
+    if (out.size() >= (1 << 16))
+        FlushCells();
     m_columns = std::max(m_columns, static_cast<int>(cells.size()));
     ++m_rows;
     return true;
@@ -300,6 +327,12 @@ QByteArray XlsWriter::WorkbookGlobals(quint32 sheetOffset) const {
     return out;
 }
 
+void XlsWriter::FlushCells() {
+    if (m_cells->write(m_pending) != m_pending.size())
+        throw Exception(AtomicFile::CannotWriteText(m_cells->fileName()));
+    m_pending.resize(0);
+}
+
 void XlsWriter::Save(const QString &fileName) {
     QTemporaryFile stream;
     if (!stream.open())
@@ -342,6 +375,7 @@ void XlsWriter::Save(const QString &fileName) {
     QByteArray tail;
     record(tail, kEof, QByteArray());
 
+    FlushCells();
     bool ok = stream.write(globals) == globals.size() && stream.write(head) == head.size();
     m_cells->seek(0);
     while (ok && !m_cells->atEnd()) {

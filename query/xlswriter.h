@@ -12,6 +12,10 @@
 // numbers a spreadsheet can add up, money with two decimals.
 enum class ColumnKind { Text, Number, Money };
 
+// A value of a number column as a number: what QString::toDouble reads,
+// read fast for the plain decimals a list shows.
+bool ParseNumber(const QString &text, double *value);
+
 // How many characters ("0" widths) a text takes in a cell; a Chinese
 // character counts as two.
 int TextWidth(const QString &text);
@@ -62,10 +66,12 @@ public:
 
 private:
     quint32 Intern(const QString &text);
+    void FlushCells();
     QByteArray WorkbookGlobals(quint32 sheetOffset) const;
     QByteArray Sst() const;
 
     std::unique_ptr<QTemporaryFile> m_cells;
+    QByteArray m_pending; // cell records not yet in m_cells
     QVector<ColumnKind> m_kinds;
     ColumnWidths m_widths;
     QHash<QString, quint32> m_index;

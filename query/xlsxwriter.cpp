@@ -293,9 +293,8 @@ bool XlsxWriter::AddRow(const QStringList &cells) {
             continue; // the column's format stands for an empty cell
         d->widths.Note(c, value);
         const ColumnKind kind = d->kinds[c];
-        bool isNumber = false;
-        const double v = kind == ColumnKind::Text ? 0 : value.toDouble(&isNumber);
-        if (isNumber && std::isfinite(v)) {
+        double v = 0;
+        if (kind != ColumnKind::Text && ParseNumber(value, &v) && std::isfinite(v)) {
             out.append("<c r=\"").append(d->names[c]).append(number);
             if (kind == ColumnKind::Money)
                 out.append("\" s=\"3");

@@ -26,6 +26,10 @@ void TestNumText::floatToStr_data() {
     QTest::newRow("whole number has no point") << 3.0 << "3";
     QTest::newRow("no trailing zeros") << 12.5 << "12.5";
     QTest::newRow("binary noise hidden by 15 digits") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("a third, 15 digits") << 1.0 / 3 << "0.333333333333333";
+    QTest::newRow("two thirds, the 15th digit rounded up") << 2.0 / 3 << "0.666666666666667";
+    QTest::newRow("exactly 15 significant digits") << 0.123456789012345 << "0.123456789012345";
+    QTest::newRow("16 significant digits rounded to 15") << 1234567.890123456 << "1234567.89012346";
     QTest::newRow("product of price and quantity") << 19.99 * 3 << "59.97";
     QTest::newRow("negative") << -2.25 << "-2.25";
     QTest::newRow("zero") << 0.0 << "0";

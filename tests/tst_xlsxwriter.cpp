@@ -81,6 +81,8 @@ void TestXlsxWriter::cellsReadBackAsWritten_data() {
     QTest::newRow("a large amount") << money << "123456789012.25" << "n" << "123456789012.25";
     QTest::newRow("negative quantity") << number << "-2" << "n" << "-2";
     QTest::newRow("not a number in a money column") << money << "面议" << "inlineStr" << "面议";
+    QTest::newRow("digits and dashes, not a number") << number << "2026-12" << "inlineStr" << "2026-12";
+    QTest::newRow("a number with an exponent") << number << "1.5e3" << "n" << "1500";
     QTest::newRow("infinity stays text") << money << "inf" << "inlineStr" << "inf";
     QTest::newRow("empty") << number << "" << "" << "";
 }

@@ -3,6 +3,7 @@
 #include "shell/errors.h"
 
 #include <QByteArray>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +21,16 @@ struct Decimal {
 
 Decimal toDecimal15(double value) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value)); // d.dddddddddddddde±xx
+    // The shortest digits that read back as the value: when there are at
+    // most 15 of them they are the value rounded to 15 digits (the 15-digit
+    // steps are wider than the double's own), and much cheaper to find.
+    const auto shortest = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific);
+    *shortest.ptr = '\0';
+    int significant = 0;
+    for (const char *p = buf; *p && *p != 'e'; ++p)
+        significant += *p >= '0' && *p <= '9';
+    if (shortest.ec != std::errc() || significant > 15)
+        std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value)); // d.dddddddddddddde±xx
     Decimal d;
     const char *p = buf;
     for (; *p && *p != 'e'; ++p)
