@@ -298,6 +298,11 @@ int main(int argc, char **argv) {
     {
         QApplication app(argc, argv);
         makeShop();
+        // Opened once before anything is timed: the first till to open the
+        // shop makes the index of initials, which would otherwise load the
+        // server during the first measurement.
+        { Till first; }
+        onServer(QStringLiteral("bench"), {QStringLiteral("vacuum analyze"), QStringLiteral("checkpoint")});
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

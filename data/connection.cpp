@@ -116,11 +116,44 @@ QSqlQuery TConnection::Run(const std::function<bool(QSqlQuery &)> &run, const QS
 }
 
 void TConnection::StartTransaction() {
+    Begin(m_dialect->BeginStatements());
+}
+
+qint32 TConnection::ValueKey(const QString &value) {
+    // FNV-1a of the UTF-8 text in lower case.
+    quint32 hash = 2166136261u;
+    for (const char c : value.toLower().toUtf8()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return static_cast<qint32>(hash);
+}
+
+bool TConnection::HoldValues(const QList<Hold> &values) {
+    QList<std::tuple<int, qint32, bool>> locks;
+    for (const Hold &h : values)
+        locks.append({h.space, ValueKey(h.value), h.wait});
+    const QString statement = SavesOverlap ? m_dialect->ValueLocksStatement(locks) : QString();
+    if (statement.isEmpty())
+        return true;
+    QSqlQuery q = Run([&statement](QSqlQuery &q) { return q.exec(statement); });
+    if (!q.next())
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        if (!values[i].wait && !q.value(i).toBool())
+            return false;
+    return true;
+}
+
+void TConnection::StartSave() {
+    Begin(SavesOverlap ? m_dialect->SaveBeginStatements() : m_dialect->BeginStatements());
+}
+
+void TConnection::Begin(QStringList statements) {
     if (m_depth > 0) {
         ++m_depth;
         return;
     }
-    QStringList statements = m_dialect->BeginStatements();
     const QString id = m_dialect->TransactionIdStatement();
     if (!id.isEmpty())
         statements << id;
@@ -204,6 +237,7 @@ void TConnection::Close() {
     QSqlDatabase db = Database();
     db.close();
     KeepsInitialsIndex = false;
+    SavesOverlap = false;
 }
 
 bool TConnection::Connected() const {

@@ -70,6 +70,22 @@ public:
     // One user action that writes: all of it or none of it. Nested starts
     // join the outer transaction.
     void StartTransaction();
+    // A slip's save: side by side with other tills' saves where the
+    // database lets them overlap, otherwise as any writer.
+    void StartSave();
+    // Within a save where saves overlap: holds each value within its space
+    // until the transaction ends, in one exchange. One to `wait` for waits
+    // for another till that holds it; one not to wait for is passed over
+    // when another till holds it, and then the answer is false. True
+    // without a statement where saves take turns anyway.
+    struct Hold {
+        int space;
+        QString value;
+        bool wait;
+    };
+    bool HoldValues(const QList<Hold> &values);
+    // The lock key of a value: the same on every till, letter case aside.
+    static qint32 ValueKey(const QString &value);
     void Commit();
     void Rollback() noexcept;
     bool InTransaction() const { return m_depth > 0; }
@@ -78,11 +94,14 @@ public:
     // Whether the open database keeps the index of names' initials
     // (InitialsIndex); learned when the database is opened for use.
     bool KeepsInitialsIndex = false;
+    // Whether saves from several tills may run at once here (learnt when opened).
+    bool SavesOverlap = false;
 
     void Register(TQuery *query);
     void Unregister(TQuery *query);
 
 private:
+    void Begin(QStringList statements);
     QString m_name;
     std::unique_ptr<SqlDialect> m_dialect;
     QList<TQuery *> m_queries;
@@ -100,7 +119,13 @@ private:
 // back when the block is left any other way (an error, a stop).
 class TTransaction {
 public:
-    explicit TTransaction(TConnection &connection) : m_connection(connection) { connection.StartTransaction(); }
+    enum Kind { Writer, Save };
+    explicit TTransaction(TConnection &connection, Kind kind = Writer) : m_connection(connection) {
+        if (kind == Save)
+            connection.StartSave();
+        else
+            connection.StartTransaction();
+    }
     ~TTransaction() {
         if (!m_done)
             m_connection.Rollback();

@@ -103,6 +103,7 @@ void Open(TDemoDM &dm) {
     // Only a database that proved to be the program's is touched.
     dm.democnn.Dialect().Prepare(dm.democnn.Database());
     InitialsIndex::Ensure(dm.democnn);
+    dm.democnn.SavesOverlap = dm.democnn.Dialect().SavesMayOverlap(dm.democnn.Database());
     if (!config.IsServer())
         RemoveLeftovers();
 }

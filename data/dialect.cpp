@@ -60,6 +60,10 @@ QString SqlDialect::Adapted(const QString &sql) const {
     return adapted.replace(byName, QStringLiteral("order by ") + PinyinOrder(QStringLiteral("\\1")));
 }
 
+QString SqlDialect::ValueLocksStatement(const QList<std::tuple<int, qint32, bool>> &) const {
+    return QString();
+}
+
 QString SqlDialect::PinyinOrder(const QString &column) const {
     return QStringLiteral("%1 collate \"%2\"").arg(column, PinyinCollation());
 }
@@ -374,4 +378,28 @@ QString PostgresDialect::Reason(const QSqlError &error) const {
 
 QStringList PostgresDialect::BeginStatements() const {
     return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock)};
+}
+
+QStringList PostgresDialect::SaveBeginStatements() const {
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(kWriterLock)};
+}
+
+bool PostgresDialect::SavesMayOverlap(const QSqlDatabase &db) const {
+    // A database of an older layout has a slip-number index that lets two
+    // slips share a number: there the saves keep taking turns.
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("select indisunique from pg_index where indexrelid = to_regclass('app_djb_djh')")) &&
+           q.next() && q.value(0).toBool();
+}
+
+QString PostgresDialect::ValueLocksStatement(const QList<std::tuple<int, qint32, bool>> &locks) const {
+    // Keys, not values: the statement is plain text with nothing of the
+    // operator's in it, sent in one exchange without being prepared.
+    QStringList each;
+    for (const auto &[space, key, wait] : locks)
+        each << QStringLiteral("%1(%2, %3)")
+                    .arg(wait ? QStringLiteral("pg_advisory_xact_lock") : QStringLiteral("pg_try_advisory_xact_lock"))
+                    .arg(space)
+                    .arg(key);
+    return QStringLiteral("select ") + each.join(QStringLiteral(", "));
 }

@@ -56,6 +56,19 @@ public:
     virtual QString TransactionFateStatement() const { return {}; }
     // Starts a transaction that will write: the statements, in order.
     virtual QStringList BeginStatements() const { return {QStringLiteral("BEGIN")}; }
+    // Starts a slip's save where saves may overlap (SavesMayOverlap): it
+    // keeps out only the writers that need the database to themselves.
+    virtual QStringList SaveBeginStatements() const { return BeginStatements(); }
+    // Whether saves from several tills may run at once on this database:
+    // only where its slip numbers are kept unique.
+    virtual bool SavesMayOverlap(const QSqlDatabase &) const { return false; }
+    // Where saves overlap: a statement holding, until the transaction
+    // ends, a lock on each value (by its key, ValueKey) within its space, so
+    // two tills writing the same slip number or adding the same customer
+    // take turns on that alone: (space, key, wait) each, waiting for another
+    // holder, or not, the statement's value in that place then telling
+    // whether it was taken. Empty where saves do not overlap.
+    virtual QString ValueLocksStatement(const QList<std::tuple<int, qint32, bool>> &locks) const;
     // Whether a result may be read from the engine while other statements
     // run on the same connection (so a long list is fetched as it is shown).
     virtual bool StreamsRows() const { return true; }
@@ -147,6 +160,11 @@ public:
     // Writers take turns: a save's count and insert are never interleaved
     // with another till's, whatever the isolation level.
     QStringList BeginStatements() const override;
+    // Saves hold the writers' lock shared: they run side by side, and any
+    // other writer still waits for all of them, and they for it.
+    QStringList SaveBeginStatements() const override;
+    bool SavesMayOverlap(const QSqlDatabase &db) const override;
+    QString ValueLocksStatement(const QList<std::tuple<int, qint32, bool>> &locks) const override;
     // One connection runs one statement at a time: results are read whole.
     bool StreamsRows() const override { return false; }
     QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const override;

@@ -456,7 +456,7 @@ void TEntryTab::BitBtn5Click() {
     QString saved;
     for (int attempt = 0;; ++attempt) {
         try {
-            TTransaction transaction(dm.democnn);
+            TTransaction transaction(dm.democnn, TTransaction::Save);
             saved = WriteSlip(djh);
             transaction.Commit();
             break;
@@ -539,19 +539,38 @@ QString TEntryTab::NumberAfter(const QString &number) {
 QString TEntryTab::WriteSlip(const QString &shown) {
     TDemoDM &dm = DM();
     TQuery &cx = dm.qcx;
-    cx.Close();
-    cx.SQL.Clear();
-    cx.SQL.Add(QStringLiteral("select count(*) as expr1001 from app_djb where djh= :djh "));
-    cx.ParamByName(QStringLiteral("djh")).setValue(shown);
-    cx.Open();
-    bool isNew = cx.FieldByName(QStringLiteral("expr1001")).AsInteger() == 0;
-    cx.Close();
+    const auto taken = [&cx](const QString &number) {
+        cx.Close();
+        cx.SQL.Clear();
+        cx.SQL.Add(QStringLiteral("select count(*) as expr1001 from app_djb where djh= :djh "));
+        cx.ParamByName(QStringLiteral("djh")).setValue(number);
+        cx.Open();
+        const bool used = cx.FieldByName(QStringLiteral("expr1001")).AsInteger() != 0;
+        cx.Close();
+        return used;
+    };
     // A new slip whose number another till has saved since this form was
     // reset takes the next free number: it must not update the other slip.
-    // The transaction holds the write lock, so the number stays free.
+    // The number is held until the save ends, so it stays free: by the
+    // writers' lock, or, where tills save side by side, by a lock on the
+    // number itself. A number another till is saving at this moment counts
+    // as taken, and the next one is tried at once rather than waited for.
+    // The customer is held along with the number: two tills adding the
+    // same new customer add it once.
     QString djh = shown;
-    if (!isNew && m_stored != shown) {
-        djh = NextSlipNumber();
+    const bool stored = m_stored == shown;
+    TConnection &connection = dm.democnn;
+    // This till's stored slip, saved again, waits for a till that holds
+    // its number; a new number another till is saving is passed over.
+    const bool held = connection.HoldValues({{kSlipNumbers, djh, stored}, {kCustomerNames, Text(1), true}});
+    bool isNew = held && !taken(djh);
+    if (!isNew && !stored) {
+        const QString after = NumberAfter(djh);
+        const QString next = NextSlipNumber();
+        djh = NumText::StrToInt64(next) > NumText::StrToInt64(after) ? next : after;
+        // Held first, then looked for: the look sees a slip the last holder saved.
+        while (!connection.HoldValues({{kSlipNumbers, djh, false}}) || taken(djh))
+            djh = NumberAfter(djh);
         isNew = true;
     }
 

@@ -41,6 +41,9 @@ public:
     void StartUp();
     void ResetEntryForm();
     QString NextSlipNumber();
+    // What a save holds where tills save side by side (TConnection::HoldValues).
+    static constexpr int kSlipNumbers = 1;
+    static constexpr int kCustomerNames = 2;
     static QChar NumericKeyFilter(QChar key);
     void BitBtn13Click(); // the amount recomputation
     void Edit31Change();  // the capitals of the total

@@ -41,9 +41,11 @@ class TestTills : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
-    void twoTillsSaveWithoutOverwriting_data();
-    void twoTillsSaveWithoutOverwriting();
+    void tillsSaveWithoutOverwriting_data();
+    void tillsSaveWithoutOverwriting();
     void aSlipLoadedAtOneTillUpdatesInPlace();
+    void savesOverlapOnlyWhereNumbersAreUnique_data();
+    void savesOverlapOnlyWhereNumbersAreUnique();
     void importMovesTheShopAcross();
     void importStoppedByABadValueLeavesNothing();
     void backupAndRestoreOnTheServer();
@@ -131,18 +133,25 @@ void TestTills::initTestCase() {
     Look::Apply(*qApp);
 }
 
-void TestTills::twoTillsSaveWithoutOverwriting_data() {
+void TestTills::tillsSaveWithoutOverwriting_data() {
     QTest::addColumn<bool>("sameCustomers");
-    QTest::newRow("customers of their own") << false;
+    QTest::addColumn<int>("count");
+    QTest::newRow("customers of their own") << false << 2;
     // Both add 客户1, 客户2, … at the same moment: each is added once.
-    QTest::newRow("the same new customers") << true;
+    QTest::newRow("the same new customers") << true << 2;
+    // Most saves meet another till's on the same number.
+    QTest::newRow("four tills, the same new customers") << true << 4;
 }
 
-void TestTills::twoTillsSaveWithoutOverwriting() {
+void TestTills::tillsSaveWithoutOverwriting() {
     QFETCH(bool, sameCustomers);
+    QFETCH(int, count);
     ProgramFolder folder;
     QList<QProcess *> tills;
-    for (const QString &tag : {QStringLiteral("甲"), QStringLiteral("乙")}) {
+    const QStringList tags = QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
+                                         QStringLiteral("丁")}
+                                 .mid(0, count);
+    for (const QString &tag : tags) {
         auto *till = new QProcess(this);
         till->setProcessChannelMode(QProcess::ForwardedChannels);
         till->start(QCoreApplication::applicationFilePath(),
@@ -162,27 +171,54 @@ void TestTills::twoTillsSaveWithoutOverwriting() {
         // Every slip there, each under a number of its own, none overwritten.
         QVERIFY(q.exec(QStringLiteral("select count(*), count(distinct djh), count(distinct khxm) from app_djb")));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 2 * kSlipsPerTill);
-        QCOMPARE(q.value(1).toInt(), 2 * kSlipsPerTill);
-        QCOMPARE(q.value(2).toInt(), sameCustomers ? kSlipsPerTill : 2 * kSlipsPerTill);
+        QCOMPARE(q.value(0).toInt(), count * kSlipsPerTill);
+        QCOMPARE(q.value(1).toInt(), count * kSlipsPerTill);
+        QCOMPARE(q.value(2).toInt(), sameCustomers ? kSlipsPerTill : count * kSlipsPerTill);
         QVERIFY(q.exec(QStringLiteral("select min(djh), max(djh) from app_djb")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("0000000001"));
-        QCOMPARE(q.value(1).toString(), QStringLiteral("%1").arg(2 * kSlipsPerTill, 10, 10, QLatin1Char('0')));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("%1").arg(count * kSlipsPerTill, 10, 10, QLatin1Char('0')));
         // Each slip with its customer's data (the latest slip's, for a
         // customer of both), and every customer there once.
         QVERIFY(q.exec(QStringLiteral("select count(*) from app_djb s join app_khxxb k on k.khxm = s.khxm "
                                       "where k.lxdh = s.lxdh")));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), sameCustomers ? kSlipsPerTill : 2 * kSlipsPerTill);
+        QCOMPARE(q.value(0).toInt(), sameCustomers ? kSlipsPerTill : count * kSlipsPerTill);
         QVERIFY(q.exec(QStringLiteral("select count(*), count(distinct khxm) from app_khxxb")));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), sameCustomers ? kSlipsPerTill : 2 * kSlipsPerTill);
+        QCOMPARE(q.value(0).toInt(), sameCustomers ? kSlipsPerTill : count * kSlipsPerTill);
         QCOMPARE(q.value(1).toInt(), q.value(0).toInt());
     }
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void TestTills::savesOverlapOnlyWhereNumbersAreUnique_data() {
+    QTest::addColumn<bool>("unique");
+    QTest::newRow("numbers kept unique") << true;
+    // An older layout's index, under which two slips may share a number.
+    QTest::newRow("numbers that may repeat") << false;
+}
+
+// Saves run side by side on the server only where the database keeps slip
+// numbers unique; elsewhere (and in a file) they take turns as any writer.
+void TestTills::savesOverlapOnlyWhereNumbersAreUnique() {
+    QFETCH(bool, unique);
+    ProgramFolder folder;
+    if (!unique) {
+        QSqlDatabase db = folder.OpenSeparately(QStringLiteral("layout"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("drop index app_djb_djh")));
+        QVERIFY(q.exec(QStringLiteral("create index app_djb_djh on app_djb (djh)")));
+        q = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("layout"));
+    }
+    TDemoDM dm;
+    Database::Open(dm);
+    QCOMPARE(dm.democnn.SavesOverlap, OnServer() && unique);
 }
 
 void TestTills::aSlipLoadedAtOneTillUpdatesInPlace() {
