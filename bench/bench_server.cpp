@@ -210,12 +210,14 @@ double pgbenchPerSecond(int clients) {
     QTemporaryDir dir;
     QFile script(dir.filePath(QStringLiteral("save.sql")));
     script.open(QIODevice::WriteOnly);
-    // A save as the program sends it: the write lock, the number's check,
-    // the slip, and the check that finds the customer known.
+    // A save as the program sends it: the writers' lock held shared, the
+    // number and the customer held, the number's check, the slip, and the
+    // check that finds the customer known.
     script.write(QStringLiteral(
                      "\\set n random(1, 1000000000)\n"
                      "BEGIN;\n"
-                     "SELECT pg_advisory_xact_lock(%1);\n"
+                     "SELECT pg_advisory_xact_lock_shared(%1);\n"
+                     "select pg_try_advisory_xact_lock(1, :n), pg_advisory_xact_lock(2, :n % 400);\n"
                      "select count(*) as expr1001 from app_djb where djh= ('b' || :n || '-' || :client_id)::citext ;\n"
                      "insert into app_djb(djh,khxm,spmc1,dj1,sl1,je1,zje,drq) values('b' || :n || '-' || "
                      ":client_id, '客户' || :n, '冰箱', 1999.5, 1, 1999.5, 1999.5, now());\n"

@@ -60,9 +60,12 @@ public:
     bool Step(int row) {
         if (row % 256 != 0)
             return true;
-        if (!m_dialog.isVisible() || !m_since.isValid() || m_since.elapsed() >= 40) {
+        // Until the window has been seen up (its events handled once), every time.
+        const bool up = m_dialog.isVisible();
+        if (!up || !m_seenUp || m_since.elapsed() >= 40) {
             m_dialog.setValue(row);
             m_since.start();
+            m_seenUp = up;
         }
         return !m_dialog.wasCanceled();
     }
@@ -70,6 +73,7 @@ public:
 private:
     QProgressDialog m_dialog;
     QElapsedTimer m_since;
+    bool m_seenUp = false;
 };
 
 const QString kWorkPrefix = QStringLiteral(".kelvaro-export-");
