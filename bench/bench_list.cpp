@@ -5,7 +5,8 @@
 // its middle and its top. Prints the wall time of the listing, of the whole
 // scroll and of its longest single step (a stall the operator sees), and
 // how far the program's resident memory rose above what it was before the
-// listing (its high-water mark, reset first). With --server the shop is on a
+// listing (its high-water mark, reset first). Then the list is exported to
+// .xlsx, its time and memory the same way. With --server the shop is on a
 // private PostgreSQL server (scripts/test-postgres), started and stopped here.
 #include "data/database.h"
 #include "data/datasource.h"
@@ -18,6 +19,8 @@
 #include "shell/app.h"
 #include "shell/clock.h"
 #include "shell/controls.h"
+#include "shell/desktop.h"
+#include "shell/filedialogs.h"
 #include "shell/formmain.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -26,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -141,6 +145,21 @@ void run(QSqlDatabase db, const QString &folder, int slips, bool server) {
            "memory %.0f MB before, peak %.0f MB above it; sum %s\n",
            slips, server ? " on the server" : "", openMs, rows, scrollMs, steps, longest, before,
            statusMb("VmHWM:") - before, qPrintable(tab.SumText()));
+    fflush(stdout);
+
+    // The whole list exported to .xlsx (as far as a sheet goes).
+    FileDialogs::SetScripted(true);
+    Desktop::SetOpener([](const QString &) { return true; });
+    const QString file = folder + QStringLiteral("/list.xlsx");
+    FileDialogs::QueueAnswer(file, QStringLiteral("Excel 2007+ (*.xlsx)"));
+    const double exportBefore = statusMb("VmRSS:");
+    resetPeak();
+    clock.restart();
+    tab.BitBtn16Click();
+    const double exportMs = clock.nsecsElapsed() / 1e6;
+    Msg::TakeShown();
+    printf("exported to .xlsx in %.0f ms, %.1f MB; memory peak %.0f MB above what it was before\n", exportMs,
+           QFileInfo(file).size() / 1e6, statusMb("VmHWM:") - exportBefore);
     dm.qdjcx.Close();
 }
 
