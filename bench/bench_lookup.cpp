@@ -1,8 +1,9 @@
 // Look-ups by the initials people say:
 //   build/bench/bench_lookup
 // the second try of a look-up (every name's initials by any reading) over
-// 20,000 and 200,000 customers and products, and the whole customer list
-// in pinyin order (the picker of an empty name field). Wall time.
+// 20,000 and 200,000 customers and products, beside the sqlite3 shell
+// reading the whole list, and the whole customer list in pinyin order (the
+// picker of an empty name field). Wall time.
 #include "shop.h"
 
 #include "data/connection.h"
@@ -10,6 +11,8 @@
 #include "entry/lookup.h"
 #include "text/hzspell.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 
@@ -55,6 +58,24 @@ void fill(Shop &shop, int names = 20000) {
     InitialsIndex::Refresh(shop.dm->democnn);
 }
 
+// The anchor: the sqlite3 shell reading the whole list (every row, every
+// column), the process's wall time, the middle of five runs.
+double fullScanMs(Shop &shop, const QString &table) {
+    QList<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess shell;
+        shell.setStandardOutputFile(QProcess::nullDevice());
+        shell.start(QStringLiteral("sqlite3"), {shop.dir.filePath(QStringLiteral("qvnDemo.mdb")),
+                                                QStringLiteral("select * from %1;").arg(table)});
+        shell.waitForFinished(-1);
+        runs << clock.nsecsElapsed() / 1e6;
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 // Argument: names in each list. The entry tab's way: the rows are matched,
 // and only none, one or several is asked for before the picker shows them.
 void BM_CustomersByAnyReading(benchmark::State &state) {
@@ -66,6 +87,7 @@ void BM_CustomersByAnyReading(benchmark::State &state) {
                          QStringLiteral("order by khxm"));
     state.counters["statements"] =
         static_cast<double>(shop.dm->democnn.StatementsRun() - before) / static_cast<double>(state.iterations());
+    state.counters["sqlite3_full_scan_ms"] = fullScanMs(shop, QStringLiteral("app_khxxb"));
 }
 BENCHMARK(BM_CustomersByAnyReading)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -78,6 +100,7 @@ void BM_ProductsByAnyReading(benchmark::State &state) {
                          QStringLiteral("order by spmc"));
     state.counters["statements"] =
         static_cast<double>(shop.dm->democnn.StatementsRun() - before) / static_cast<double>(state.iterations());
+    state.counters["sqlite3_full_scan_ms"] = fullScanMs(shop, QStringLiteral("app_spxxb"));
 }
 BENCHMARK(BM_ProductsByAnyReading)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
