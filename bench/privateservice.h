@@ -4,6 +4,7 @@
 // scripts/test-cups): its own folder and socket, started here and stopped
 // when this goes, however the benchmark ends.
 #include <QFile>
+#include <QtGlobal>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,10 +24,15 @@ public:
         QFile f(m_state);
         if (f.open(QIODevice::ReadOnly))
             m_folder = QString::fromLocal8Bit(f.readAll().trimmed());
+        // A benchmark that gives up with qFatal aborts without running this
+        // object's destructor: the server is stopped on the way out anyway.
+        s_live = this;
+        s_previous = qInstallMessageHandler(&PrivateService::OnMessage);
     }
     ~PrivateService() {
-        if (!m_folder.isEmpty())
-            QProcess::execute(m_script, {QStringLiteral("stop"), m_state});
+        qInstallMessageHandler(s_previous);
+        s_live = nullptr;
+        Stop();
     }
     PrivateService(const PrivateService &) = delete;
     PrivateService &operator=(const PrivateService &) = delete;
@@ -38,6 +44,22 @@ public:
     QString Scratch(const QString &name) const { return m_work.filePath(name); }
 
 private:
+    void Stop() {
+        if (!m_folder.isEmpty())
+            QProcess::execute(m_script, {QStringLiteral("stop"), m_state});
+        m_folder.clear();
+    }
+    static void OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (type == QtFatalMsg && s_live)
+            s_live->Stop();
+        if (s_previous)
+            s_previous(type, context, text);
+        else
+            fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    }
+    static inline PrivateService *s_live = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+
     QTemporaryDir m_work;
     QString m_script;
     QString m_state;
