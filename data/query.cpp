@@ -253,7 +253,7 @@ void TQuery::Open() {
         m_dateTime[i] = m_connection->Dialect().IsDateTime(m_record.field(i));
     m_cursor.emplace(std::move(q));
     const int key = FieldIndex(QStringLiteral("iid"));
-    m_batchesByKey = batches && key >= 0;
+    m_batchKey = batches ? key : -1;
     m_batchRows = 0;
     // The rows of such a list can be read again by key: those scrolled past are let go.
     if (keyed && key >= 0)
@@ -302,8 +302,8 @@ void TQuery::FetchUpTo(int count) {
     while (m_rows.Count() < count) {
         if (m_cursor && !m_cursor->next()) {
             // A full batch: the list may go on after its last row.
-            if (m_batchesByKey && m_batchRows == kKeyedBatch) {
-                const QVariant last = m_rows.At(m_rows.Count() - 1).value(FieldIndex(QStringLiteral("iid")));
+            if (m_batchKey >= 0 && m_batchRows == kKeyedBatch) {
+                const QVariant last = m_rows.At(m_rows.Count() - 1).value(m_batchKey);
                 m_cursor.reset();
                 m_cursor.emplace(NextBatchByKey(last));
                 m_batchRows = 0;

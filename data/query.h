@@ -180,7 +180,7 @@ private:
     QSqlRecord m_record;
     QVector<bool> m_dateTime;
     TRowPages m_rows;
-    bool m_batchesByKey = false;
+    int m_batchKey = -1; // the row key's column, when the result is read in batches by it
     int m_batchRows = 0;
     bool m_allFetched = true;
     int m_counted = -1; // rows the engine counted for this result; -1: not counted yet

@@ -76,8 +76,10 @@ void appendEscaped(QByteArray &out, const QString &text) {
     out.append(p + run, n - run);
 }
 
-void appendTextCell(QByteArray &out, const QByteArray &ref, int style, const QString &text) {
-    out.append("<c r=\"").append(ref).append("\" s=\"");
+// A text cell at `column` (its letters) and `row` (its number as text).
+void appendTextCell(QByteArray &out, const QByteArray &column, const QByteArray &row, int style,
+                    const QString &text) {
+    out.append("<c r=\"").append(column).append(row).append("\" s=\"");
     appendInteger(out, style);
     out.append("\" t=\"inlineStr\"><is><t");
     if (text.front().isSpace() || text.back().isSpace())
@@ -273,7 +275,7 @@ void XlsxWriter::SetColumns(const QStringList &titles, const QVector<ColumnKind>
     d->rowsXml.append("<sheetData><row r=\"1\">");
     for (int c = 0; c < titles.size(); ++c)
         if (!titles[c].isEmpty())
-            appendTextCell(d->rowsXml, d->names[c] + '1', kTitleStyle, titles[c]);
+            appendTextCell(d->rowsXml, d->names[c], "1", kTitleStyle, titles[c]);
     d->rowsXml.append("</row>");
     d->rows = 1;
 }
@@ -302,7 +304,7 @@ bool XlsxWriter::AddRow(const QStringList &cells) {
             appendDouble(out, v);
             out.append("</v></c>");
         } else {
-            appendTextCell(out, d->names[c] + number, kTextStyle, value);
+            appendTextCell(out, d->names[c], number, kTextStyle, value);
         }
     }
     out.append("</row>");

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QSqlDatabase>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -95,6 +96,34 @@ ProgramFolder::ProgramFolder(bool withDatabase) {
         if (!FirstContent::Create(DatabasePath(), &error))
             qFatal("first content: %s", qPrintable(error));
     }
+}
+
+bool ProgramFolder::RunSeparately(const QStringList &statements) const {
+    const QString name = QStringLiteral("separately");
+    bool ok = true;
+    {
+        QSqlDatabase db = OpenSeparately(name);
+        QSqlQuery q(db);
+        for (const QString &statement : statements)
+            if (ok && !q.exec(statement))
+                ok = false;
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QByteArray PackagePart(const QString &file, const QString &name, bool *sound) {
+    // unzip takes names as patterns: a bracket is itself when escaped.
+    QString pattern = name;
+    pattern.replace(QLatin1Char('['), QStringLiteral("\\[")).replace(QLatin1Char(']'), QStringLiteral("\\]"));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, pattern});
+    unzip.waitForFinished();
+    if (sound)
+        *sound = unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
+    return unzip.readAllStandardOutput();
 }
 
 QSqlDatabase ProgramFolder::OpenSeparately(const QString &connectionName) const {

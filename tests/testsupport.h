@@ -47,11 +47,18 @@ public:
     // A connection of its own to the folder's database (the file, or its
     // database on the server), as another program would have one.
     QSqlDatabase OpenSeparately(const QString &connectionName) const;
+    // Runs the statements there on a connection of their own, closed
+    // afterwards; false at the first that fails.
+    bool RunSeparately(const QStringList &statements) const;
 
 private:
     QTemporaryDir m_dir;
     QString m_serverDatabase;
 };
+
+// A part of a zip package (an .xlsx) as unzip reads it, which checks its
+// CRC; `sound` tells whether unzip found nothing wrong.
+QByteArray PackagePart(const QString &file, const QString &name, bool *sound = nullptr);
 
 // The main window as the program builds it, in a program folder of its own,
 // with its login dialog answered as the super user.

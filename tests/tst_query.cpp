@@ -39,6 +39,8 @@ private:
     void run(TQuery &q, const QString &statement);
     void addSlip(const QString &djh, const QString &khxm, const QString &drq, double zje);
     QStringList addLongList();
+    // The slips of 张, by row key, as the query tab lists them.
+    void openZhangList(TQuery &q);
     QStringList listed(TQuery &q, const QList<int> &rows);
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<TDemoDM> m_dm;
@@ -59,6 +61,13 @@ void TestQuery::run(TQuery &q, const QString &statement) {
     q.Close();
     q.SQL.Clear();
     q.SQL.Add(statement);
+}
+
+void TestQuery::openZhangList(TQuery &q) {
+    run(q, QStringLiteral("select * from app_djb where (khxm like :khxm or pyzjh like :pyzjh )\n order by iid"));
+    q.ParamByName(QStringLiteral("khxm")).setValue(QStringLiteral("张%"));
+    q.ParamByName(QStringLiteral("pyzjh")).setValue(QStringLiteral("张%"));
+    q.Open();
 }
 
 void TestQuery::addSlip(const QString &djh, const QString &khxm, const QString &drq, double zje) {
@@ -359,10 +368,7 @@ void TestQuery::walkByKeyReadsTheListInPages() {
                 i % 3 ? QStringLiteral("张%1").arg(i) : QStringLiteral("李%1").arg(i), QStringLiteral("2026-12-01"), i);
     QSqlQuery(m_dm->democnn.Database()).exec(QStringLiteral("delete from app_djb where djh = '0000000004'")); // a gap
     TQuery &q = m_dm->qdjcx;
-    run(q, QStringLiteral("select * from app_djb where (khxm like :khxm or pyzjh like :pyzjh )\n order by iid"));
-    q.ParamByName(QStringLiteral("khxm")).setValue(QStringLiteral("张%"));
-    q.ParamByName(QStringLiteral("pyzjh")).setValue(QStringLiteral("张%"));
-    q.Open();
+    openZhangList(q);
     QStringList listed;
     for (q.First(); !q.Eof(); q.Next())
         listed << q.FieldByName(QStringLiteral("djh")).AsString();
@@ -431,10 +437,7 @@ QStringList TestQuery::addLongList() {
     while (raw.next())
         expected << raw.value(0).toString();
     TQuery &q = m_dm->qdjcx;
-    run(q, QStringLiteral("select * from app_djb where (khxm like :khxm or pyzjh like :pyzjh )\n order by iid"));
-    q.ParamByName(QStringLiteral("khxm")).setValue(QStringLiteral("张%"));
-    q.ParamByName(QStringLiteral("pyzjh")).setValue(QStringLiteral("张%"));
-    q.Open();
+    openZhangList(q);
     return expected;
 }
 

@@ -25,7 +25,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,10 +132,7 @@ QMap<int, int> xlsColumnWidths(const QString &path) {
 // The column widths of an .xlsx (the <col> elements of its sheet), in
 // whole characters: the file adds a few pixels' padding to each.
 QMap<int, int> xlsxColumnWidths(const QString &path) {
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
-    unzip.waitForFinished();
-    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    const QString sheet = QString::fromUtf8(PackagePart(path, QStringLiteral("xl/worksheets/sheet1.xml")));
     static const QRegularExpression col(QStringLiteral("<col min=\"([0-9]+)\" max=\"([0-9]+)\" width=\"([0-9.]+)\""));
     QMap<int, int> widths;
     for (const QRegularExpressionMatch &m : col.globalMatch(sheet))
@@ -615,20 +611,12 @@ void TestQueryTab::exportDeclinedOverwriteKeepsTheFile() {
     QVERIFY(m_opened.isEmpty());
 }
 
-// One part of an .xlsx package, read with unzip.
-static QString packagePart(const QString &file, const QString &part) {
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, part});
-    unzip.waitForFinished();
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
-
 void TestQueryTab::exportXlsx() {
     FileDialogs::QueueAnswer(m_f->folder.Path(QStringLiteral("list")), QStringLiteral("Excel 2007+ (*.xlsx)"));
     tab().BitBtn16Click();
     const QString file = m_f->folder.Path(QStringLiteral("list.xlsx"));
     QCOMPARE(m_opened, QStringList{file});
-    const QString sheet = packagePart(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString sheet = QString::fromUtf8(PackagePart(file, QStringLiteral("xl/worksheets/sheet1.xml")));
     QVERIFY2(sheet.contains(QLatin1String("<sheetData>")), "not an xlsx package");
     // G4 is 单价一 of the third slip: a number cell; A2 the slip number, text.
     static const QRegularExpression g4(QStringLiteral("<c r=\"G4\"([^>]*)><v>([^<]*)</v>"));
@@ -653,7 +641,7 @@ void TestQueryTab::exportXlsx() {
     // The title row stays in view and the columns fit their titles.
     QVERIFY(sheet.contains(QLatin1String("state=\"frozen\"")));
     QVERIFY(sheet.contains(QLatin1String("<col ")));
-    QVERIFY(packagePart(file, QStringLiteral("xl/styles.xml")).contains(QLatin1String("<b/>")));
+    QVERIFY(PackagePart(file, QStringLiteral("xl/styles.xml")).contains("<b/>"));
     // Nothing is left beside it.
     const QStringList beside =
         QDir(m_f->folder.Path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -941,7 +929,7 @@ void TestQueryTab::exportThroughTheFileDialog() {
         qPrintable(fileRow.join(QLatin1Char('|'))));
     const QString file = m_f->folder.Path(QStringLiteral("本月.xlsx"));
     QCOMPARE(m_opened, QStringList{file});
-    QVERIFY(packagePart(file, QStringLiteral("xl/worksheets/sheet1.xml")).contains(QLatin1String("<sheetData>")));
+    QVERIFY(PackagePart(file, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<sheetData>"));
 }
 
 QTEST_MAIN(TestQueryTab)

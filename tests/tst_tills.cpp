@@ -117,13 +117,8 @@ int runTill(const QString &folder, const QString &tag, int count, const QString 
 // connection text, or empty when it could not be made.
 QString emptyServerDatabase(const ProgramFolder &folder, const QString &suffix) {
     const QString name = folder.ServerDatabase() + QLatin1Char('_') + suffix;
-    bool made = false;
-    {
-        QSqlDatabase admin = folder.OpenSeparately(QStringLiteral("admin"));
-        made = QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE kelvaro_template").arg(name));
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    const bool made =
+        folder.RunSeparately({QStringLiteral("CREATE DATABASE %1 TEMPLATE kelvaro_template").arg(name)});
     return made ? ServerConnection(name) : QString();
 }
 
@@ -206,16 +201,9 @@ void TestTills::savesOverlapOnlyWhereNumbersAreUnique_data() {
 void TestTills::savesOverlapOnlyWhereNumbersAreUnique() {
     QFETCH(bool, unique);
     ProgramFolder folder;
-    if (!unique) {
-        QSqlDatabase db = folder.OpenSeparately(QStringLiteral("layout"));
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("drop index app_djb_djh")));
-        QVERIFY(q.exec(QStringLiteral("create index app_djb_djh on app_djb (djh)")));
-        q = QSqlQuery();
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("layout"));
-    }
+    if (!unique)
+        QVERIFY(folder.RunSeparately({QStringLiteral("drop index app_djb_djh"),
+                                      QStringLiteral("create index app_djb_djh on app_djb (djh)")}));
     TDemoDM dm;
     Database::Open(dm);
     QCOMPARE(dm.democnn.SavesOverlap, OnServer() && unique);
@@ -663,11 +651,7 @@ void TestTills::hostileArchivesBringOnlyRows() {
     static int made = 0;
     const QString handed = QStringLiteral("%1_handed%2").arg(f.folder.ServerDatabase()).arg(++made);
     {
-        QSqlDatabase admin = f.folder.OpenSeparately(QStringLiteral("admin"));
-        QVERIFY(QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE kelvaro_template").arg(handed)));
-        admin.close();
-        admin = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+        QVERIFY(f.folder.RunSeparately({QStringLiteral("CREATE DATABASE %1 TEMPLATE kelvaro_template").arg(handed)}));
         QString error;
         QVERIFY2(FirstContent::CreateOnServer(ServerConnection(handed), &error), qPrintable(error));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("handed"));
@@ -769,11 +753,7 @@ void TestTills::unreachableServerSaysWhy() {
     }
     if (row == QLatin1String("wrong password")) {
         // A role that needs a password, and a password file with a wrong one.
-        QSqlDatabase admin = folder.OpenSeparately(QStringLiteral("admin"));
-        QSqlQuery(admin).exec(QStringLiteral("CREATE ROLE till2 LOGIN PASSWORD 'right'"));
-        admin.close();
-        admin = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+        folder.RunSeparately({QStringLiteral("CREATE ROLE till2 LOGIN PASSWORD 'right'")});
         const QString pgpass = home.filePath(QStringLiteral("pgpass"));
         QFile f(pgpass);
         QVERIFY(f.open(QIODevice::WriteOnly));

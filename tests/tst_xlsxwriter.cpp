@@ -1,5 +1,6 @@
 #include "query/xlsxwriter.h"
 #include "shell/errors.h"
+#include "testsupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,19 +14,6 @@ struct Cell {
     QString style;
     QString value;
 };
-
-// A part of the package, as unzip reads it (which checks its CRC).
-QByteArray part(const QString &file, const QString &name, bool *sound = nullptr) {
-    // unzip takes names as patterns: a bracket is itself when escaped.
-    QString pattern = name;
-    pattern.replace(QLatin1Char('['), QStringLiteral("\\[")).replace(QLatin1Char(']'), QStringLiteral("\\]"));
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, pattern});
-    unzip.waitForFinished();
-    if (sound)
-        *sound = unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
-    return unzip.readAllStandardOutput();
-}
 
 // Every cell of the sheet, by reference, read with an XML reader: a sheet
 // that is not well-formed fails here.
@@ -103,7 +91,7 @@ void TestXlsxWriter::cellsReadBackAsWritten() {
         writer.Save();
     }
     bool sound = false;
-    const QByteArray sheet = part(file, QStringLiteral("xl/worksheets/sheet1.xml"), &sound);
+    const QByteArray sheet = PackagePart(file, QStringLiteral("xl/worksheets/sheet1.xml"), &sound);
     QVERIFY(sound);
     QString error;
     const QHash<QString, Cell> cells = cellsOf(sheet, &error);
@@ -144,12 +132,12 @@ void TestXlsxWriter::aLongSheetIsWholeAndSound() {
     QVERIFY2(test.exitCode() == 0, test.readAllStandardOutput().constData());
     for (const char *name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
                              "xl/styles.xml"}) {
-        QXmlStreamReader xml(part(file, QString::fromLatin1(name)));
+        QXmlStreamReader xml(PackagePart(file, QString::fromLatin1(name)));
         while (!xml.atEnd())
             xml.readNext();
         QVERIFY2(!xml.hasError(), name);
     }
-    const QByteArray sheet = part(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray sheet = PackagePart(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     QString error;
     const QHash<QString, Cell> cells = cellsOf(sheet, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
