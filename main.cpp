@@ -1,13 +1,17 @@
+#include "data/datafolder.h"
 #include "data/demodm.h"
 #include "shell/app.h"
+#include "shell/commandline.h"
 #include "shell/formdl.h"
 #include "shell/formmain.h"
 #include "shell/formmmxg.h"
 #include "shell/guard.h"
 #include "shell/look.h"
+#include "shell/messages.h"
 #include "shell/settings.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -27,10 +31,39 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
+    // Answered without a display.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Options early = CommandLine::Parse(raw);
+    if (early.help || early.version) {
+        std::fputs((early.help ? CommandLine::HelpText() : CommandLine::VersionText()).toLocal8Bit().constData(),
+                   stdout);
+        return 0;
+    }
+
     KelvaroApplication app(argc, argv);
+    const CommandLine::Options options = CommandLine::Parse(QApplication::arguments().mid(1));
+    if (!options.error.isEmpty()) {
+        std::fputs(QStringLiteral("kelvaro：%1\n%2").arg(options.error, CommandLine::HelpText()).toLocal8Bit().constData(),
+                   stderr);
+        return 2;
+    }
     Look::Apply(app);
 
-    auto settings = std::make_unique<TGlobal>(TGlobal::PathForProgram(App::ProgramFile()));
+    const QString dataDir = App::ChooseDataDir(options.dataDir);
+    if (dataDir != App::ProgramDir()) {
+        App::SetDataDir(dataDir);
+        const DataFolder::Prepared prepared = DataFolder::Prepare();
+        if (!prepared.problem.isEmpty()) {
+            Msg::ShowMessage(QStringLiteral("data error\n%1").arg(prepared.problem));
+            return 1;
+        }
+        if (prepared.created)
+            Msg::ShowMessage(DataFolder::FirstStartMessage());
+    }
+
+    auto settings = std::make_unique<TGlobal>(TGlobal::Path());
     QApplication::setApplicationName(App::Title());
 
     auto formmain = std::make_unique<TFormmain>(*settings);

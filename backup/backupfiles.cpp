@@ -196,7 +196,7 @@ QString DatedName(const QDateTime &when) {
 }
 
 QString SafetyName(const QDateTime &when) {
-    return QStringLiteral("qvnDemo-safety-%1.mdb").arg(when.toString(kStamp));
+    return Database::SafetyCopyName(when);
 }
 
 Inspection Inspect(const QString &path, bool thorough) {
@@ -430,7 +430,7 @@ QString BackUpInto(const QSqlDatabase &from, const QString &folder, const QDateT
 QList<Copy> List(const QStringList &folders) {
     QList<Copy> copies;
     QSet<QString> seen;
-    const QString live = QFileInfo(Database::PathBesideProgram()).canonicalFilePath();
+    const QString live = QFileInfo(Database::FilePath()).canonicalFilePath();
     static const QRegularExpression dated(QStringLiteral("^qvnDemo-(\\d{8}-\\d{6})\\.mdb$"));
     static const QRegularExpression safety(QStringLiteral("^qvnDemo-safety-(\\d{8}-\\d{6})\\.mdb$"));
     static const QRegularExpression oldSafety(QStringLiteral("^qvnDemo\\.mdb\\.before-restore-(\\d{8}-\\d{6})$"));

@@ -124,7 +124,7 @@ TFormxtbf::TFormxtbf(TDemoDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     Source = new QLabel(
         m_server.IsServer()
             ? QStringLiteral("备份的是服务器：%1").arg(m_server.Description())
-            : QStringLiteral("备份的是数据库文件：%1").arg(QDir::toNativeSeparators(Database::PathBesideProgram())),
+            : QStringLiteral("备份的是数据库文件：%1").arg(QDir::toNativeSeparators(Database::FilePath())),
         this);
     Source->setObjectName(QStringLiteral("Source"));
     Source->setGeometry(90, 160, 360, 20);
@@ -144,7 +144,7 @@ TFormxtbf::TFormxtbf(TDemoDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
 }
 
 QString TFormxtbf::DefaultFolder() {
-    return App::ProgramDir() + QStringLiteral("backup");
+    return App::DataDir() + QStringLiteral("backup");
 }
 
 void TFormxtbf::showEvent(QShowEvent *event) {
@@ -188,7 +188,7 @@ void TFormxtbf::BitBtn4Click() {
 QString TFormxtbf::ChosenFolder() const {
     const QString typed = Edit1->text();
     // Not wherever the folder chooser last left the working folder.
-    return QDir::isAbsolutePath(typed) ? typed : QDir(App::ProgramDir()).filePath(typed);
+    return QDir::isAbsolutePath(typed) ? typed : QDir(App::DataDir()).filePath(typed);
 }
 
 void TFormxtbf::BitBtn1Click() {
@@ -199,10 +199,10 @@ void TFormxtbf::BitBtn1Click() {
         notice(QStringLiteral("路径不存在，不能备份！"));
         Abort();
     }
-    const QString database = Database::PathBesideProgram();
+    const QString database = Database::FilePath();
     const QString target = QDir(folder).filePath(Database::FileName());
     // Whatever spelling of the program's folder is given, the database itself is never the target.
-    if (sameFile(QDir(folder).absolutePath(), QDir(App::ProgramDir()).absolutePath()) || sameFile(target, database)) {
+    if (sameFile(QDir(folder).absolutePath(), QDir(App::DataDir()).absolutePath()) || sameFile(target, database)) {
         notice(QStringLiteral("备份路径不对，不能备份！"));
         Abort();
     }
@@ -225,8 +225,8 @@ void TFormxtbf::BitBtn2Click() {
         RestoreServer();
         return;
     }
-    const QString database = Database::PathBesideProgram();
-    TFormhf chooser(BackupFiles::List({ChosenFolder(), DefaultFolder(), App::ProgramDir()}), this);
+    const QString database = Database::FilePath();
+    TFormhf chooser(BackupFiles::List({ChosenFolder(), DefaultFolder(), App::DataDir()}), this);
     if (Modal::Exec(chooser) != QDialog::Accepted || chooser.Chosen().isEmpty())
         return;
     const QString chosen = chooser.Chosen();
@@ -527,9 +527,9 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
     // The folder in the field, a bare name counted from the program's folder
     // as the backup counts it; one still to be made shows where it will be.
     const QString typed = target->text();
-    QString start = typed.isEmpty()               ? App::ProgramDir()
+    QString start = typed.isEmpty()               ? App::DataDir()
                     : QDir::isAbsolutePath(typed) ? typed
-                                                  : QDir(App::ProgramDir()).filePath(typed);
+                                                  : QDir(App::DataDir()).filePath(typed);
     start = QDir::cleanPath(start);
     while (!QFileInfo(start).isDir() && start != QDir::rootPath())
         start = QFileInfo(start).absolutePath();

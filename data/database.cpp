@@ -3,6 +3,7 @@
 #include "data/dbconfig.h"
 #include "data/demodm.h"
 #include "data/initialsindex.h"
+#include "data/upgrade.h"
 #include "shell/app.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
@@ -20,13 +21,17 @@ QString FileName() {
     return QStringLiteral("qvnDemo.mdb");
 }
 
-QString PathBesideProgram() {
-    return App::ProgramDir() + FileName();
+QString FilePath() {
+    return App::DataDir() + FileName();
 }
 
 QStringList RequiredTables() {
     return {QStringLiteral("app_djb"), QStringLiteral("app_djbdy"), QStringLiteral("app_khxxb"),
             QStringLiteral("app_spxxb"), QStringLiteral("zgxxb")};
+}
+
+QString SafetyCopyName(const QDateTime &when) {
+    return QStringLiteral("qvnDemo-safety-%1.mdb").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
 QStringList LeftoverPatterns() {
@@ -35,8 +40,8 @@ QStringList LeftoverPatterns() {
 }
 
 void RemoveLeftovers() {
-    PrivateFiles::RemoveLeftovers(App::ProgramDir(), LeftoverPatterns());
-    PrivateFiles::RemoveLeftovers(App::ProgramDir() + QStringLiteral("backup"), LeftoverPatterns());
+    PrivateFiles::RemoveLeftovers(App::DataDir(), LeftoverPatterns());
+    PrivateFiles::RemoveLeftovers(App::DataDir() + QStringLiteral("backup"), LeftoverPatterns());
 }
 
 namespace {
@@ -73,7 +78,7 @@ void Open(TDemoDM &dm) {
         Abort();
     }
     dm.democnn.UseDriver(config.IsServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
-    dm.democnn.ConnectionString = config.IsServer() ? config.ConnectionText() : PathBesideProgram();
+    dm.democnn.ConnectionString = config.IsServer() ? config.ConnectionText() : FilePath();
     // Why it cannot be used, for the line under "data error".
     QString reason;
     if (!config.IsServer() && !QFileInfo::exists(dm.democnn.ConnectionString)) {
@@ -102,6 +107,22 @@ void Open(TDemoDM &dm) {
     }
     // Only a database that proved to be the program's is touched.
     dm.democnn.Dialect().Prepare(dm.democnn.Database());
+    Upgrade::Outcome upgrade;
+    try {
+        upgrade = Upgrade::Run(dm.democnn, App::DataDir() + QStringLiteral("backup"));
+        if (upgrade.newer)
+            reason = Upgrade::NewerText(upgrade.from);
+    } catch (const EDatabaseError &e) {
+        reason = QStringLiteral("数据库升级失败，没有打开：%1").arg(e.Message());
+    }
+    if (!reason.isEmpty()) {
+        dm.democnn.Close();
+        Msg::ShowMessage(QStringLiteral("data error\n%1").arg(reason));
+        App::Terminate();
+        Abort();
+    }
+    if (upgrade.Upgraded())
+        Msg::ShowMessage(Upgrade::Message(upgrade));
     InitialsIndex::Ensure(dm.democnn);
     dm.democnn.SavesOverlap = dm.democnn.Dialect().SavesMayOverlap(dm.democnn.Database());
     if (!config.IsServer())

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 class TDemoDM;
 
-// The database file beside the program.
+// The database file in the data folder (beside the program unless chosen).
 namespace Database {
 
 QString FileName(); // "qvnDemo.mdb"
-QString PathBesideProgram();
+QString FilePath(); // qvnDemo.mdb in the data folder
 QStringList RequiredTables();
+// The name of a copy taken before the database is replaced or upgraded,
+// in the backup folder: qvnDemo-safety-yyyyMMdd-HHmmss.mdb.
+QString SafetyCopyName(const QDateTime &when);
 // Names (with wildcards) of the copies a killed backup, restore or set-up
 // leaves behind: hidden temporary copies, a staged restore, a half-made database.
 QStringList LeftoverPatterns();
@@ -20,7 +24,8 @@ void RemoveLeftovers();
 
 // Opens the database as the program does at the login and after it: close
 // the connection, set its connection string from the program's folder, open.
-// On failure shows "data error", ends the program and stops the action.
+// A database of an earlier layout is upgraded first, and the operator told
+// once. On failure shows "data error", ends the program and stops the action.
 void Open(TDemoDM &dm);
 
 } // namespace Database

@@ -66,5 +66,5 @@ DatabaseConfig DatabaseConfig::Read(const QString &iniPath) {
 }
 
 DatabaseConfig DatabaseConfig::OfProgram() {
-    return Read(TGlobal::PathForProgram(App::ProgramFile()));
+    return Read(TGlobal::Path());
 }

@@ -1,5 +1,6 @@
 #include "data/dialect.h"
 
+#include "shell/errors.h"
 #include "text/datetext.h"
 #include "text/hzspell.h"
 
@@ -140,6 +141,31 @@ QString SqliteDialect::Reason(const QSqlError &error) const {
     default:
         return QString();
     }
+}
+
+bool SqliteDialect::IsUniqueIndex(const QSqlDatabase &db, const QString &index) const {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select sql from sqlite_master where type = 'index' and name = ?"));
+    q.addBindValue(index);
+    return q.exec() && q.next() &&
+           q.value(0).toString().trimmed().startsWith(QLatin1String("create unique"), Qt::CaseInsensitive);
+}
+
+int SqliteDialect::SchemaVersion(const QSqlDatabase &db) const {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        throw EDatabaseError(Explain(q.lastError()));
+    return q.value(0).toInt();
+}
+
+QStringList SqliteDialect::SchemaVersionStatements(int version) const {
+    return {QStringLiteral("PRAGMA user_version = %1").arg(version)};
+}
+
+QString SqliteDialect::CopyToFileStatement(const QString &path) const {
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QStringLiteral("VACUUM INTO '%1'").arg(quoted);
 }
 
 bool SqliteDialect::IsMissingTable(const QSqlError &error) const {
@@ -386,10 +412,33 @@ QStringList PostgresDialect::SaveBeginStatements() const {
 
 bool PostgresDialect::SavesMayOverlap(const QSqlDatabase &db) const {
     // A database of an older layout has a slip-number index that lets two
-    // slips share a number: there the saves keep taking turns.
+    // slips share a number: there the saves keep taking turns. An upgraded
+    // one that kept earlier shared numbers has a second, unique index.
+    return IsUniqueIndex(db, QStringLiteral("app_djb_djh")) || IsUniqueIndex(db, QStringLiteral("app_djb_djh_unique"));
+}
+
+bool PostgresDialect::IsUniqueIndex(const QSqlDatabase &db, const QString &index) const {
     QSqlQuery q(db);
-    return q.exec(QStringLiteral("select indisunique from pg_index where indexrelid = to_regclass('app_djb_djh')")) &&
-           q.next() && q.value(0).toBool();
+    q.prepare(QStringLiteral("select indisunique from pg_index where indexrelid = to_regclass(?)"));
+    q.addBindValue(index);
+    return q.exec() && q.next() && q.value(0).toBool();
+}
+
+int PostgresDialect::SchemaVersion(const QSqlDatabase &db) const {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select to_regclass('kelvaro_schema') is not null")) || !q.next())
+        throw EDatabaseError(Explain(q.lastError()));
+    if (!q.value(0).toBool())
+        return 0;
+    if (!q.exec(QStringLiteral("select max(version) from kelvaro_schema")) || !q.next())
+        throw EDatabaseError(Explain(q.lastError()));
+    return q.value(0).toInt();
+}
+
+QStringList PostgresDialect::SchemaVersionStatements(int version) const {
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS kelvaro_schema (version integer NOT NULL)"),
+            QStringLiteral("DELETE FROM kelvaro_schema"),
+            QStringLiteral("INSERT INTO kelvaro_schema (version) VALUES (%1)").arg(version)};
 }
 
 QString PostgresDialect::ValueLocksStatement(const QList<std::tuple<int, qint32, bool>> &locks) const {

@@ -62,6 +62,19 @@ public:
     // Whether saves from several tills may run at once on this database:
     // only where its slip numbers are kept unique.
     virtual bool SavesMayOverlap(const QSqlDatabase &) const { return false; }
+    // Whether the index of that name exists and refuses a second row with
+    // the same values.
+    virtual bool IsUniqueIndex(const QSqlDatabase &db, const QString &index) const = 0;
+    // The layout version the database carries; 0 for one written before
+    // layouts carried one. Raises EDatabaseError when it cannot be read.
+    virtual int SchemaVersion(const QSqlDatabase &db) const = 0;
+    // The statements recording the version, run inside the upgrade's
+    // transaction.
+    virtual QStringList SchemaVersionStatements(int version) const = 0;
+    // A statement writing a whole, consistent copy of the open database to
+    // the file `path` (outside any transaction); empty where the database
+    // is no file of its own.
+    virtual QString CopyToFileStatement(const QString &) const { return QString(); }
     // Where saves overlap: a statement holding, until the transaction
     // ends, a lock on each value (by its key, ValueKey) within its space, so
     // two tills writing the same slip number or adding the same customer
@@ -120,6 +133,11 @@ public:
     // The matcher runs inside the engine as a function of each connection.
     QString InitialsMatchCondition(const QString &param, const QString &column) const override;
     QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const override;
+    bool IsUniqueIndex(const QSqlDatabase &db, const QString &index) const override;
+    // In the file's header (PRAGMA user_version).
+    int SchemaVersion(const QSqlDatabase &db) const override;
+    QStringList SchemaVersionStatements(int version) const override;
+    QString CopyToFileStatement(const QString &path) const override;
     QString Reason(const QSqlError &error) const override;
     // Registered with each connection the program opens.
     static constexpr const char *kPinyinCollation = "kelvaro_pinyin";
@@ -168,6 +186,10 @@ public:
     // One connection runs one statement at a time: results are read whole.
     bool StreamsRows() const override { return false; }
     QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const override;
+    bool IsUniqueIndex(const QSqlDatabase &db, const QString &index) const override;
+    // In a table of its own, kelvaro_schema.
+    int SchemaVersion(const QSqlDatabase &db) const override;
+    QStringList SchemaVersionStatements(int version) const override;
     // The lock every writing transaction takes, the same on every till.
     static constexpr qint64 kWriterLock = 4711000001;
 

@@ -1,6 +1,7 @@
 #include "data/firstcontent.h"
 
 #include "data/dialect.h"
+#include "data/upgrade.h"
 #include "shell/operator.h"
 #include "shell/passwords.h"
 #include "shell/privatefiles.h"
@@ -39,13 +40,20 @@ QStringList SchemaStatements(bool server) {
     return statements;
 }
 
-namespace {
+QString PasswordHint() {
+    return QStringLiteral("提示：所有用户的默认密码为%1").arg(DefaultPassword());
+}
 
-struct Employee {
-    QString name;
-    QString number;
-    QString type;
-};
+QList<Employee> Employees() {
+    return {
+        {QStringLiteral("管理员"), Operator::SuperUserNumber(), QStringLiteral("开票员")},
+        {QStringLiteral("王丽"), QStringLiteral("002"), QStringLiteral("开票员")},
+        {QStringLiteral("张伟"), QStringLiteral("003"), QStringLiteral("销售员")},
+        {QStringLiteral("李娜"), QStringLiteral("004"), QStringLiteral("销售员")},
+    };
+}
+
+namespace {
 
 bool fill(QSqlDatabase &db, bool server, QString *error) {
     QSqlQuery q(db);
@@ -59,14 +67,13 @@ bool fill(QSqlDatabase &db, bool server, QString *error) {
     for (const QString &s : SchemaStatements(server))
         if (!q.exec(s))
             return fail(q);
-    const Employee employees[] = {
-        {QStringLiteral("管理员"), Operator::SuperUserNumber(), QStringLiteral("开票员")},
-        {QStringLiteral("王丽"), QStringLiteral("002"), QStringLiteral("开票员")},
-        {QStringLiteral("张伟"), QStringLiteral("003"), QStringLiteral("销售员")},
-        {QStringLiteral("李娜"), QStringLiteral("004"), QStringLiteral("销售员")},
-    };
+    const QStringList version = server ? PostgresDialect().SchemaVersionStatements(Upgrade::kVersion)
+                                       : SqliteDialect().SchemaVersionStatements(Upgrade::kVersion);
+    for (const QString &s : version)
+        if (!q.exec(s))
+            return fail(q);
     q.prepare(QStringLiteral("insert into zgxxb (zgxm, py, bz, mm) values (?, ?, ?, ?)"));
-    for (const Employee &e : employees) {
+    for (const Employee &e : Employees()) {
         q.addBindValue(e.name);
         q.addBindValue(e.number);
         q.addBindValue(e.type);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,16 @@ namespace FirstContent {
 
 // The password every shipped employee starts with.
 QString DefaultPassword();
+// The login's hint that tells it.
+QString PasswordHint();
+
+// The employees a new database has.
+struct Employee {
+    QString name;
+    QString number; // what the login asks for
+    QString type;
+};
+QList<Employee> Employees();
 
 // The schema as separate statements: SQLite's, or with `server` PostgreSQL's.
 QStringList SchemaStatements(bool server = false);

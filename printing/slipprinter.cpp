@@ -84,7 +84,7 @@ void TSlipPrinter::FillBuffer() {
 }
 
 QString TSlipPrinter::TemplatePathOrStop() {
-    const QString path = Report::PathBesideProgram();
+    const QString path = Report::TemplatePath();
     if (!QFileInfo::exists(path)) {
         Msg::ShowMessage(QStringLiteral("报表模板没有找到！"));
         Abort();

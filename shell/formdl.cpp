@@ -34,7 +34,7 @@ TFormdl::TFormdl(TGlobal &settings, QWidget *parent)
     Label2 = new QLabel(QStringLiteral("密码"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(77, 56);
-    Label3 = new QLabel(QStringLiteral("提示：所有用户的默认密码为%1").arg(FirstContent::DefaultPassword()), this);
+    Label3 = new QLabel(FirstContent::PasswordHint(), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFont(Look::Song(12, true));
     QPalette blue = Label3->palette();

@@ -43,9 +43,9 @@ TFormHelp::TFormHelp(QWidget *parent) : QDialog(parent) {
         path->setMinimumWidth(std::min(whole, room - name->sizeHint().width()));
         files->addWidget(path, r, 1);
     };
-    row(0, QStringLiteral("数据库："), Database::PathBesideProgram());
-    row(1, QStringLiteral("设置文件："), TGlobal::PathForProgram(App::ProgramFile()));
-    row(2, QStringLiteral("单据模板："), Report::PathBesideProgram());
+    row(0, QStringLiteral("数据库："), Database::FilePath());
+    row(1, QStringLiteral("设置文件："), TGlobal::Path());
+    row(2, QStringLiteral("单据模板："), Report::TemplatePath());
     row(3, QStringLiteral("默认备份文件夹："), TFormxtbf::DefaultFolder());
     ManualButton = new QPushButton(QStringLiteral("打开使用说明书"));
     ManualButton->setObjectName(QStringLiteral("ManualButton"));
@@ -67,7 +67,7 @@ TFormHelp::TFormHelp(QWidget *parent) : QDialog(parent) {
 }
 
 QString TFormHelp::ManualPath() {
-    return App::ProgramDir() + QStringLiteral("manual/index.html");
+    return App::SharedDir() + QStringLiteral("manual/index.html");
 }
 
 void TFormHelp::OpenManual() {

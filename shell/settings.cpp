@@ -1,6 +1,9 @@
 #include "shell/settings.h"
 
+#include "shell/app.h"
 #include "shell/inifile.h"
+
+#include <QFileInfo>
 
 TGlobal::TGlobal(QString fileName) : m_fileName(std::move(fileName)) {
     const IniFile ini(m_fileName);
@@ -21,6 +24,10 @@ QString TGlobal::PathForProgram(const QString &programFile) {
     if (base.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
         base.chop(4);
     return base + QStringLiteral(".ini");
+}
+
+QString TGlobal::Path() {
+    return App::DataDir() + QFileInfo(PathForProgram(App::ProgramFile())).fileName();
 }
 
 void TGlobal::Write() const {

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The settings object: the nine values of the section "Judge" of the
-// settings file beside the program. Read once when created; written whole
+// settings file in the data folder. Read once when created; written whole
 // by Write().
 class TGlobal {
 public:
@@ -11,6 +11,9 @@ public:
 
     // The settings file of a program file: its name without ".exe", plus ".ini".
     static QString PathForProgram(const QString &programFile);
+    // The program's settings file in the data folder (beside the program
+    // unless chosen): kelvaro.ini.
+    static QString Path();
 
     const QString &FileName() const { return m_fileName; }
     // Writes all nine keys; raises "Unable to write to <path>". The values in

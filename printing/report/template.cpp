@@ -100,8 +100,8 @@ const QRegularExpression &fieldReference() {
 
 } // namespace
 
-QString PathBesideProgram() {
-    return App::ProgramDir() + QStringLiteral("report/st.rmf");
+QString TemplatePath() {
+    return App::DataDir() + QStringLiteral("report/st.rmf");
 }
 
 Template FromJson(const QByteArray &json, const QString &name) {

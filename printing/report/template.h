@@ -66,8 +66,8 @@ QByteArray ToJson(const Template &t);
 // Written whole to a temporary file and renamed over the old one.
 void Save(const Template &t, const QString &path);
 
-// The template file beside the program: report/st.rmf.
-QString PathBesideProgram();
+// The shop's slip template in the data folder: report/st.rmf.
+QString TemplatePath();
 
 // The correction for a printer that put the crosshairs meant for a and b at
 // the measured points (all in mm from the paper's top left edge).

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TConnection;
+
+// Databases written by earlier versions brought up to the layout this
+// version writes, once, at the start.
+namespace Upgrade {
+
+// The layout this version writes. Versions:
+//   0  written before layouts carried a version; any of the earlier ones
+//      (passwords as plain text or hashed; slip numbers that may repeat)
+//   1  passwords hashed, slip numbers unique
+constexpr int kVersion = 1;
+
+struct Outcome {
+    int from = kVersion; // the version the database had
+    bool newer = false;  // written by a later version: refused, untouched
+    QStringList done;   // what changed, one line each, for the operator
+    QString safetyCopy; // the copy taken before, when there is one
+    bool Upgraded() const { return from < kVersion; }
+};
+
+// Brings an older database up to date in one transaction, after a copy of
+// it in `safetyFolder` where the database is a file. A database already at
+// this version, or newer, is left alone. Raises EDatabaseError when the
+// upgrade fails; nothing of it stays then.
+Outcome Run(TConnection &c, const QString &safetyFolder);
+
+// The one message telling the operator what the upgrade did.
+QString Message(const Outcome &outcome);
+
+// Why a newer database is not opened.
+QString NewerText(int version);
+
+} // namespace Upgrade
