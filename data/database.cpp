@@ -105,15 +105,25 @@ void Open(TDemoDM &dm) {
         App::Terminate();
         Abort();
     }
-    // Only a database that proved to be the program's is touched.
-    dm.democnn.Dialect().Prepare(dm.democnn.Database());
+    // Only a database that proved to be the program's, and not of a later
+    // version, is touched.
     Upgrade::Outcome upgrade;
     try {
-        upgrade = Upgrade::Run(dm.democnn, App::DataDir() + QStringLiteral("backup"));
-        if (upgrade.newer)
-            reason = Upgrade::NewerText(upgrade.from);
+        const int version = dm.democnn.Dialect().SchemaVersion(dm.democnn.Database());
+        if (version > Upgrade::kVersion)
+            reason = Upgrade::NewerText(version);
     } catch (const EDatabaseError &e) {
-        reason = QStringLiteral("数据库升级失败，没有打开：%1").arg(e.Message());
+        reason = QStringLiteral("数据库打不开：%1").arg(e.Message());
+    }
+    if (reason.isEmpty()) {
+        dm.democnn.Dialect().Prepare(dm.democnn.Database());
+        try {
+            upgrade = Upgrade::Run(dm.democnn, App::DataDir() + QStringLiteral("backup"));
+            if (upgrade.newer)
+                reason = Upgrade::NewerText(upgrade.from);
+        } catch (const EDatabaseError &e) {
+            reason = QStringLiteral("数据库升级失败，没有打开：%1").arg(e.Message());
+        }
     }
     if (!reason.isEmpty()) {
         dm.democnn.Close();

@@ -60,7 +60,7 @@ QString FirstStartMessage() {
     QStringList who;
     for (const FirstContent::Employee &e : FirstContent::Employees())
         who << QStringLiteral("%1 %2").arg(e.number, e.name);
-    return QStringLiteral("这是第一次启动，新的数据库建在：%1\n可以登录的 %2 位员工（用户编号 姓名）：%3\n%4")
+    return QStringLiteral("这是第一次启动，新的数据库建在：%1\n可以登录的 %2 位员工（用户编号 姓名）：\n%3\n%4")
         .arg(QDir::toNativeSeparators(Database::FilePath()))
         .arg(who.size())
         .arg(who.join(QStringLiteral("、")), FirstContent::PasswordHint());

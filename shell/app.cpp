@@ -78,10 +78,10 @@ QString SharedDir() {
 }
 
 QString SystemSettingsFile() {
-    QString p = prefix();
-    if (p.isEmpty())
-        p = ProgramDir();
-    QDir root(p);
+    // A program run from its build folder keeps to its own folder.
+    if (!Installed())
+        return QString();
+    QDir root(prefix());
     if (root.dirName() == QLatin1String("usr"))
         root.cdUp();
     return withSlash(root.absolutePath()) + QStringLiteral("etc/kelvaro.ini");
@@ -90,8 +90,9 @@ QString SystemSettingsFile() {
 QString ChooseDataDir(const QString &commandLineDir) {
     if (!commandLineDir.isEmpty())
         return withSlash(QDir::cleanPath(QDir::current().absoluteFilePath(commandLineDir)));
+    const QString system = SystemSettingsFile();
     const QString shared =
-        IniFile(SystemSettingsFile()).ReadString(QStringLiteral("Data"), QStringLiteral("Folder"), QString()).trimmed();
+        system.isEmpty() ? QString() : IniFile(system).ReadString(QStringLiteral("Data"), QStringLiteral("Folder"), QString()).trimmed();
     if (!shared.isEmpty())
         return withSlash(QDir::cleanPath(QDir::current().absoluteFilePath(shared)));
     if (!Installed())

@@ -26,8 +26,10 @@ void SetDataDir(const QString &dir); // empty: beside the program again
 QString SharedDir();
 // Installed: the program is <prefix>/bin/<name> beside <prefix>/share/kelvaro.
 bool Installed();
-// The system-wide settings: <root>/etc/kelvaro.ini for a program under
-// <root>/usr (so /etc/kelvaro.ini), <prefix>/etc/kelvaro.ini otherwise.
+// The system-wide settings of an installed program, read as kelvaro.ini
+// is (GBK): <root>/etc/kelvaro.ini for a program under <root>/usr (so
+// /etc/kelvaro.ini), <prefix>/etc/kelvaro.ini otherwise; empty for a
+// program run from its build folder.
 QString SystemSettingsFile();
 
 // The folder the data lives in, chosen once at start: the folder given on

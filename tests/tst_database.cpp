@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/datafolder.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "shell/app.h"
@@ -6,6 +7,7 @@
 #include "shell/messages.h"
 #include "shell/operator.h"
 #include "shell/passwords.h"
+#include "shell/settings.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -24,6 +26,10 @@ private slots:
     void folderWithBlanksAndChinese();
     void firstContentIsNeverWrittenOverADatabase();
     void closingClosesTheQueries();
+    void dataFolderChosen_data();
+    void dataFolderChosen();
+    void firstStartInANewDataFolder_data();
+    void firstStartInANewDataFolder();
 };
 
 void TestDatabase::unusableFileIsDataError_data() {
@@ -178,6 +184,130 @@ void TestDatabase::closingClosesTheQueries() {
     dm.democnn.SetConnected(true);
     dm.qzg.Open();
     QCOMPARE(dm.qzg.RecordCount(), 4);
+}
+
+void TestDatabase::dataFolderChosen_data() {
+    QTest::addColumn<bool>("installed");      // <root>/usr/bin/kelvaro beside <root>/usr/share/kelvaro
+    QTest::addColumn<QString>("commandLine"); // --data
+    QTest::addColumn<QByteArray>("system");   // <root>/etc/kelvaro.ini
+    QTest::addColumn<QString>("xdg");         // XDG_DATA_HOME
+    QTest::addColumn<QString>("expected");    // under the temporary root; "<program>" beside the program
+    QTest::newRow("build folder") << false << QString() << QByteArray() << QString() << QStringLiteral("<program>");
+    QTest::newRow("build folder, --data") << false << QStringLiteral("shop") << QByteArray() << QString()
+                                          << QStringLiteral("cwd/shop/");
+    QTest::newRow("installed") << true << QString() << QByteArray() << QString()
+                               << QStringLiteral("home/.local/share/kelvaro/");
+    QTest::newRow("installed, XDG_DATA_HOME")
+        << true << QString() << QByteArray() << QStringLiteral("xdg") << QStringLiteral("xdg/kelvaro/");
+    QTest::newRow("installed, a relative XDG_DATA_HOME is ignored")
+        << true << QString() << QByteArray() << QStringLiteral("relative")
+        << QStringLiteral("home/.local/share/kelvaro/");
+    QTest::newRow("installed, the whole shop's folder")
+        << true << QString() << QByteArray("[Data]\r\nFolder = /srv/\xb5\xea\r\n") << QString()
+        << QStringLiteral("/srv/店/");
+    QTest::newRow("installed, --data over the shop's folder")
+        << true << QStringLiteral("/mnt/till2") << QByteArray("[Data]\nFolder=/srv/shop\n") << QString()
+        << QStringLiteral("/mnt/till2/");
+    QTest::newRow("installed, an empty line in the shop's settings")
+        << true << QString() << QByteArray("[Data]\nFolder=\n") << QString()
+        << QStringLiteral("home/.local/share/kelvaro/");
+}
+
+void TestDatabase::dataFolderChosen() {
+    QFETCH(bool, installed);
+    QFETCH(QString, commandLine);
+    QFETCH(QByteArray, system);
+    QFETCH(QString, xdg);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    const QString r = QDir(root.path()).canonicalPath() + QLatin1Char('/');
+    const QString bin = installed ? r + QStringLiteral("usr/bin/") : r + QStringLiteral("build/");
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(r + QStringLiteral("cwd")) && QDir().mkpath(r + QStringLiteral("etc")));
+    if (installed)
+        QVERIFY(QDir().mkpath(r + QStringLiteral("usr/share/kelvaro")));
+    if (!system.isEmpty()) {
+        QFile f(r + QStringLiteral("etc/kelvaro.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(system);
+    }
+    App::SetProgramFile(bin + QStringLiteral("kelvaro"));
+    QCOMPARE(App::Installed(), installed);
+    QCOMPARE(App::SystemSettingsFile(), installed ? r + QStringLiteral("etc/kelvaro.ini") : QString());
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray xdgBefore = qgetenv("XDG_DATA_HOME");
+    const QString cwd = QDir::currentPath();
+    qputenv("HOME", (r + QStringLiteral("home")).toLocal8Bit());
+    if (xdg.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", (xdg == QLatin1String("relative") ? xdg : r + xdg).toLocal8Bit());
+    QDir::setCurrent(r + QStringLiteral("cwd"));
+    const QString chosen = App::ChooseDataDir(commandLine);
+    QDir::setCurrent(cwd);
+    qputenv("HOME", home);
+    if (xdgBefore.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", xdgBefore);
+    const QString want = expected == QLatin1String("<program>") ? App::ProgramDir()
+                         : expected.startsWith(QLatin1Char('/')) ? expected
+                                                                 : r + expected;
+    QCOMPARE(chosen, want);
+}
+
+void TestDatabase::firstStartInANewDataFolder_data() {
+    QTest::addColumn<QStringList>("present"); // files already in the data folder
+    QTest::addColumn<bool>("created");
+    QTest::newRow("no folder yet") << QStringList() << true;
+    QTest::newRow("an empty folder") << QStringList{QStringLiteral(".")} << true;
+    QTest::newRow("settings naming a server, no database") << QStringList{QStringLiteral("kelvaro.ini")} << false;
+    QTest::newRow("a database, no template") << QStringList{QStringLiteral("qvnDemo.mdb")} << false;
+}
+
+void TestDatabase::firstStartInANewDataFolder() {
+    QFETCH(QStringList, present);
+    QFETCH(bool, created);
+    ProgramFolder folder(false);
+    // The shipped files, as the program's folder has them.
+    QVERIFY(QDir().mkpath(folder.Path(QStringLiteral("report"))));
+    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"),
+                        folder.Path(QStringLiteral("report/st.rmf"))));
+    const QString data = folder.Path(QStringLiteral("数据 1/"));
+    for (const QString &name : present) {
+        QVERIFY(QDir().mkpath(data));
+        if (name == QLatin1String("kelvaro.ini"))
+            folder.WriteFile(QStringLiteral("数据 1/kelvaro.ini"), "[Database]\nEngine=PostgreSQL\nHost=10.0.0.9\n");
+        else if (name != QLatin1String("."))
+            folder.WriteFile(QStringLiteral("数据 1/") + name, "kept");
+    }
+    App::SetDataDir(data);
+    const DataFolder::Prepared p = DataFolder::Prepare();
+    QCOMPARE(p.problem, QString());
+    QCOMPARE(p.created, created);
+    // The template always, the database only at the first start; nothing
+    // that was there changed.
+    QCOMPARE(folder.ReadFile(QStringLiteral("数据 1/report/st.rmf")), folder.ReadFile(QStringLiteral("report/st.rmf")));
+    QCOMPARE(QFile::exists(data + QStringLiteral("qvnDemo.mdb")),
+             created || present.contains(QStringLiteral("qvnDemo.mdb")));
+    if (present.contains(QStringLiteral("qvnDemo.mdb")))
+        QCOMPARE(folder.ReadFile(QStringLiteral("数据 1/qvnDemo.mdb")), QByteArray("kept"));
+    if (!created)
+        return;
+    if (present.isEmpty())
+        QCOMPARE(QFile::permissions(data) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    const QString said = DataFolder::FirstStartMessage();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(data + QStringLiteral("qvnDemo.mdb"))) &&
+                 said.contains(QStringLiteral("001 管理员")) && said.contains(QStringLiteral("004 李娜")) &&
+                 said.endsWith(FirstContent::PasswordHint()),
+             qPrintable(said));
+    // The program opens it there, its settings there too.
+    TDemoDM dm;
+    Database::Open(dm);
+    QVERIFY(dm.democnn.Connected());
+    QCOMPARE(dm.democnn.ConnectionString, data + QStringLiteral("qvnDemo.mdb"));
+    QCOMPARE(TGlobal::Path(), data + QStringLiteral("kelvaro.ini"));
+    QVERIFY(Msg::TakeShown().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
