@@ -305,7 +305,7 @@ void tightenCopies(const QString &folder, const QStringList &database) {
                                     QDir::Files))
         PrivateFiles::Restrict(f.absoluteFilePath());
     for (const QString &path : database)
-        PrivateFiles::Restrict(path);
+        PrivateFiles::RestrictDatabase(path);
 }
 
 } // namespace

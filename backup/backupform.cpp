@@ -11,6 +11,7 @@
 #include "shell/guard.h"
 #include "shell/look.h"
 #include "shell/messages.h"
+#include "shell/privatefiles.h"
 #include "shell/modal.h"
 
 #include <QApplication>
@@ -279,6 +280,8 @@ void TFormxtbf::BitBtn2Click() {
             failure = QStringLiteral("数据恢复出错，当前数据没有改动。");
         } else {
             QFile::remove(database + QStringLiteral("-shm"));
+            // Written by the staff as the one it replaced.
+            PrivateFiles::RestrictDatabase(database);
         }
     }
     QFile::remove(staged);
@@ -287,6 +290,7 @@ void TFormxtbf::BitBtn2Click() {
         const Offline offline(m_dm);
         try {
             BackupFiles::CopyDatabaseFile(safety, database);
+            PrivateFiles::RestrictDatabase(database);
         } catch (const Exception &) {
         }
         failure = QStringLiteral("数据恢复出错，已放回原来的数据。");

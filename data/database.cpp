@@ -135,8 +135,13 @@ void Open(TDemoDM &dm) {
         Msg::ShowMessage(Upgrade::Message(upgrade));
     InitialsIndex::Ensure(dm.democnn);
     dm.democnn.SavesOverlap = dm.democnn.Dialect().SavesMayOverlap(dm.democnn.Database());
-    if (!config.IsServer())
+    if (!config.IsServer()) {
+        // Restored, upgraded, or written by an earlier version: the mode
+        // its folder asks for.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            PrivateFiles::RestrictDatabase(dm.democnn.ConnectionString + suffix);
         RemoveLeftovers();
+    }
 }
 
 } // namespace Database

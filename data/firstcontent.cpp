@@ -115,7 +115,7 @@ bool Create(const QString &path, QString *error) {
     QSqlDatabase::removeDatabase(QStringLiteral("firstcontent"));
     // The shop's customers and the password hashes: the owner's alone.
     if (ok)
-        PrivateFiles::Restrict(temp);
+        PrivateFiles::RestrictDatabase(temp);
     if (ok && !QFile::rename(temp, path)) {
         *error = QStringLiteral("cannot create %1").arg(path);
         ok = false;

@@ -16,22 +16,42 @@ constexpr qint64 kQuietSeconds = 5 * 60;
 
 } // namespace
 
-unsigned ModeIn(const QString &folder) {
+namespace {
+
+struct stat statOf(const QString &path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISGID))
-        return 0640;
-    return 0600;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
 }
 
-bool Restrict(const QString &path) {
+bool give(const QString &path, mode_t mode) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const mode_t mode = ModeIn(QFileInfo(path).absolutePath());
     if ((st.st_mode & 07777) == mode)
         return true;
     return ::chmod(name.constData(), mode) == 0;
+}
+
+} // namespace
+
+unsigned ModeIn(const QString &folder) {
+    return (statOf(folder).st_mode & S_ISGID) ? 0640 : 0600;
+}
+
+bool Restrict(const QString &path) {
+    return give(path, ModeIn(QFileInfo(path).absolutePath()));
+}
+
+unsigned DatabaseModeIn(const QString &folder) {
+    const mode_t mode = statOf(folder).st_mode;
+    return (mode & S_ISGID) && (mode & S_IWGRP) ? 0660 : ModeIn(folder);
+}
+
+bool RestrictDatabase(const QString &path) {
+    return give(path, DatabaseModeIn(QFileInfo(path).absolutePath()));
 }
 
 void RemoveLeftovers(const QString &folder, const QStringList &patterns) {

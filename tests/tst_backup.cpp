@@ -191,20 +191,23 @@ unsigned modeOf(const QString &path) {
 } // namespace
 
 void TestBackup::copiesAreTheOwnersAlone_data() {
-    QTest::addColumn<bool>("sharedWithGroup"); // the folders set for the staff's group
-    QTest::addColumn<unsigned>("mode");
-    QTest::newRow("the owner's") << false << 0600u;
-    QTest::newRow("a folder shared with a group") << true << 0640u;
+    QTest::addColumn<unsigned>("folderMode"); // the folders, as set for the staff's group; 0: as made
+    QTest::addColumn<unsigned>("mode");       // the copies
+    QTest::addColumn<unsigned>("databaseMode");
+    QTest::newRow("the owner's") << 0u << 0600u << 0600u;
+    QTest::newRow("a folder the group reads") << 02750u << 0640u << 0640u;
+    QTest::newRow("a folder the group writes in") << 02770u << 0640u << 0660u;
 }
 
 void TestBackup::copiesAreTheOwnersAlone() {
-    QFETCH(bool, sharedWithGroup);
+    QFETCH(unsigned, folderMode);
     QFETCH(unsigned, mode);
+    QFETCH(unsigned, databaseMode);
     const QString folder = m_folder->Path(QStringLiteral("backup"));
     QVERIFY(QDir().mkpath(folder));
-    if (sharedWithGroup) {
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 02770) == 0);
-        QVERIFY(::chmod(QFile::encodeName(m_folder->Path(QString())).constData(), 02770) == 0);
+    if (folderMode) {
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderMode) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_folder->Path(QString())).constData(), folderMode) == 0);
     }
     // As an earlier version, and the usual umask, left them: readable by all.
     const QString database = m_folder->DatabasePath();
@@ -221,12 +224,14 @@ void TestBackup::copiesAreTheOwnersAlone() {
         QVERIFY2(modeOf(QDir(folder).filePath(file)) == mode,
                  qPrintable(QStringLiteral("%1: %2").arg(file).arg(modeOf(QDir(folder).filePath(file)), 0, 8)));
     QVERIFY(QDir(folder).entryList({QStringLiteral("qvnDemo*")}, QDir::Files).size() >= 3);
-    QCOMPARE(modeOf(database), mode);
+    QCOMPARE(modeOf(database), databaseMode);
     // A safety copy before a restore alike.
     QVERIFY(restore(m_folder->Path(QStringLiteral("backup/qvnDemo.mdb"))).size() >= 1);
     const QStringList safety = QDir(folder).entryList({QStringLiteral("qvnDemo-safety-*")}, QDir::Files);
     QCOMPARE(safety.size(), 1);
     QCOMPARE(modeOf(QDir(folder).filePath(safety[0])), mode);
+    // The restored database is written by the staff as the one before it.
+    QCOMPARE(modeOf(database), databaseMode);
 }
 
 void TestBackup::leftoversOfAKilledRunGo() {
