@@ -7,8 +7,9 @@
 //     moves a shop's database file onto the server: every slip, customer,
 //     product and employee, then checks the counts.
 // CONNECTION is a libpq connection text ("host=… dbname=… user=…" or
-// "service=…"); without it, the [Database] section of kelvaro.ini beside
-// the program names the server.
+// "service=…"); without it, the [Database] section of kelvaro.ini in the
+// program's data folder names the server (--data DIR chooses the folder,
+// as for the program).
 #include "data/dbconfig.h"
 #include "data/firstcontent.h"
 #include "data/import.h"
@@ -27,8 +28,8 @@ int main(int argc, char **argv) {
     QTextStream err(stderr);
     const auto usage = [&err] {
         err << "usage: kelvaro-initdb PATH\n"
-               "       kelvaro-initdb --server [CONNECTION]\n"
-               "       kelvaro-initdb --import FILE [--server CONNECTION]\n";
+               "       kelvaro-initdb --server [CONNECTION] [--data DIR]\n"
+               "       kelvaro-initdb --import FILE [--server CONNECTION] [--data DIR]\n";
         return 2;
     };
     if (args.size() == 1 && !args[0].startsWith(QLatin1String("--"))) {
@@ -41,10 +42,13 @@ int main(int argc, char **argv) {
     }
     QString importFile;
     QString connection;
+    QString dataDir;
     bool server = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--import") && i + 1 < args.size()) {
             importFile = args[++i];
+        } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
+            dataDir = args[++i];
         } else if (args[i] == QLatin1String("--server")) {
             server = true;
             if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
@@ -56,13 +60,14 @@ int main(int argc, char **argv) {
     if (!server && importFile.isEmpty())
         return usage();
     if (connection.isEmpty()) {
-        const DatabaseConfig config = DatabaseConfig::Read(App::ProgramDir() + QStringLiteral("kelvaro.ini"));
+        const QString settings = App::ChooseDataDir(dataDir) + QStringLiteral("kelvaro.ini");
+        const DatabaseConfig config = DatabaseConfig::Read(settings);
         if (!config.Problem().isEmpty()) {
             err << "kelvaro-initdb: " << config.Problem() << "\n";
             return 2;
         }
         if (!config.IsServer()) {
-            err << "kelvaro-initdb: no server given, and kelvaro.ini beside the program names none ([Database])\n";
+            err << "kelvaro-initdb: no server given, and " << settings << " names none ([Database])\n";
             return 2;
         }
         connection = config.ConnectionText();
