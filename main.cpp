@@ -1,3 +1,4 @@
+#include "backup/backupfiles.h"
 #include "data/datafolder.h"
 #include "data/demodm.h"
 #include "shell/app.h"
@@ -62,6 +63,9 @@ int main(int argc, char **argv) {
         if (prepared.created)
             Msg::ShowMessage(DataFolder::FirstStartMessage());
     }
+
+    // A server's database is copied with the backup's own tool before an upgrade.
+    BackupFiles::Server::UseForUpgrades();
 
     auto settings = std::make_unique<TGlobal>(TGlobal::Path());
     QApplication::setApplicationName(App::Title());

@@ -3,6 +3,8 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/firstcontent.h"
+#include "data/upgrade.h"
+#include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/privatefiles.h"
 
@@ -733,6 +735,16 @@ QString BackUpInto(const QString &connectionText, const QString &folder, const Q
 
 void SafetyCopy(const QString &connectionText, const QString &path) {
     dumpTo(connectionText, path);
+}
+
+void UseForUpgrades() {
+    Upgrade::SetServerCopy([](const QString &connectionText, const QString &folder) {
+        if (!QDir().mkpath(folder))
+            throw Exception(QStringLiteral("不能建立文件夹 %1").arg(QDir::toNativeSeparators(folder)));
+        const QString path = QDir(folder).filePath(SafetyName(Clock::Now()));
+        SafetyCopy(connectionText, path);
+        return path;
+    });
 }
 
 QList<Copy> List(const QStringList &folders) {

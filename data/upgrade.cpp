@@ -80,9 +80,23 @@ QString hashedPasswords(TConnection &c) {
     return QStringLiteral("%1 位员工的密码原来是明文保存的，现在只保存它的散列值。").arg(plain);
 }
 
+Upgrade::ServerCopy &serverCopy() {
+    static Upgrade::ServerCopy copy;
+    return copy;
+}
+
 QString safetyCopy(TConnection &c, const QString &folder, int from) {
-    if (c.Dialect().CopyToFileStatement(QString()).isEmpty() || folder.isEmpty())
+    if (folder.isEmpty())
         return QString();
+    if (c.Dialect().CopyToFileStatement(QString()).isEmpty()) {
+        if (!serverCopy())
+            return QString();
+        try {
+            return serverCopy()(c.ConnectionString, folder);
+        } catch (const Exception &e) {
+            throw EDatabaseError(QStringLiteral("不能写升级前的安全副本，没有升级：%1").arg(e.Message()));
+        }
+    }
     if (!QDir().mkpath(folder))
         throw EDatabaseError(QStringLiteral("不能建立文件夹 %1，没有升级。").arg(QDir::toNativeSeparators(folder)));
     // Named as the safety copies a restore takes, so 恢复数据 lists it.
@@ -104,6 +118,10 @@ QString safetyCopy(TConnection &c, const QString &folder, int from) {
 }
 
 } // namespace
+
+void SetServerCopy(ServerCopy copy) {
+    serverCopy() = std::move(copy);
+}
 
 Outcome Run(TConnection &c, const QString &safetyFolder) {
     Outcome outcome;

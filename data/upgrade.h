@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 class TConnection;
@@ -24,10 +25,17 @@ struct Outcome {
 };
 
 // Brings an older database up to date in one transaction, after a copy of
-// it in `safetyFolder` where the database is a file. A database already at
+// it in `safetyFolder` (of the file, or the server's by SetServerCopy). A database already at
 // this version, or newer, is left alone. Raises EDatabaseError when the
 // upgrade fails; nothing of it stays then.
 Outcome Run(TConnection &c, const QString &safetyFolder);
+
+// Takes the copy of a server's database before its upgrade: written into
+// `folder`, its path returned; raises Exception when it cannot be. The
+// program sets the backup's own (pg_dump); without one, a server's
+// database is upgraded with its transaction as the only safety.
+using ServerCopy = std::function<QString(const QString &connectionText, const QString &folder)>;
+void SetServerCopy(ServerCopy copy);
 
 // The one message telling the operator what the upgrade did.
 QString Message(const Outcome &outcome);

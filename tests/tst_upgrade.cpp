@@ -1,3 +1,4 @@
+#include "backup/backupfiles.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/upgrade.h"
@@ -21,6 +22,7 @@
 class TestUpgrade : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { BackupFiles::Server::UseForUpgrades(); }
     void olderLayoutIsUpgradedOnce_data();
     void olderLayoutIsUpgradedOnce();
     void newerLayoutIsRefusedUntouched();
@@ -117,11 +119,17 @@ void TestUpgrade::olderLayoutIsUpgradedOnce() {
         // On the server, saves from several tills may now overlap.
         QCOMPARE(dm.democnn.SavesOverlap, OnServer());
     }
-    // The copy from before, where the database is a file: as it was.
-    const QStringList copies =
-        QDir(folder.Path(QStringLiteral("backup"))).entryList({QStringLiteral("qvnDemo-safety-*.mdb")}, QDir::Files);
-    QCOMPARE(copies.size(), fixture.isEmpty() ? 0 : 1);
-    if (!fixture.isEmpty()) {
+    // The copy from before: of the file as it was, or the server's dump,
+    // listed for a restore.
+    const QStringList copies = QDir(folder.Path(QStringLiteral("backup")))
+                                   .entryList({QStringLiteral("qvnDemo-safety-*.mdb"), QStringLiteral("qvnDemo-safety-*.dump")},
+                                              QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    if (fixture.isEmpty()) {
+        const QString dump = folder.Path(QStringLiteral("backup/") + copies[0]);
+        QCOMPARE(BackupFiles::Server::ArchiveProblem(dump), QString());
+        QCOMPARE(BackupFiles::Server::List({folder.Path(QStringLiteral("backup"))}).size(), 1);
+    } else {
         const QString copy = folder.Path(QStringLiteral("backup/") + copies[0]);
         QCOMPARE(QFile(copy).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
@@ -171,7 +179,8 @@ void TestUpgrade::olderLayoutIsUpgradedOnce() {
         QVERIFY(Msg::TakeShown().isEmpty());
     }
     QCOMPARE(QDir(folder.Path(QStringLiteral("backup")))
-                 .entryList({QStringLiteral("qvnDemo-safety-*.mdb")}, QDir::Files)
+                 .entryList({QStringLiteral("qvnDemo-safety-*.mdb"), QStringLiteral("qvnDemo-safety-*.dump")},
+                            QDir::Files)
                  .size(),
              copies.size());
     QVERIFY(!App::Terminated());
@@ -204,11 +213,14 @@ void TestUpgrade::newerLayoutIsRefusedUntouched() {
 }
 
 void TestUpgrade::noUpgradeWithoutItsSafetyCopy() {
-    if (OnServer())
-        QSKIP("the server's database is no file to copy");
-    ProgramFolder folder(false);
-    QVERIFY(QFile::copy(layouts(QStringLiteral("be6bbc6-plain-passwords-shared-number.mdb")), folder.DatabasePath()));
-    QFile::setPermissions(folder.DatabasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ProgramFolder folder(OnServer());
+    if (OnServer()) {
+        makeOlderOnServer(folder);
+    } else {
+        QVERIFY(QFile::copy(layouts(QStringLiteral("be6bbc6-plain-passwords-shared-number.mdb")),
+                            folder.DatabasePath()));
+        QFile::setPermissions(folder.DatabasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     // Where the backup folder should be, a file: no copy can be made.
     folder.WriteFile(QStringLiteral("backup"), "not a folder");
     TDemoDM dm;
@@ -217,8 +229,12 @@ void TestUpgrade::noUpgradeWithoutItsSafetyCopy() {
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].text.startsWith(QStringLiteral("data error\n数据库升级失败")), qPrintable(shown[0].text));
     QVERIFY(App::Terminated());
-    QCOMPARE(valueOf(folder, QStringLiteral("PRAGMA user_version")).toInt(), 0);
-    QCOMPARE(valueOf(folder, QStringLiteral("select mm from zgxxb limit 1")).toString(), QStringLiteral("1"));
+    // Nothing of the upgrade happened.
+    QCOMPARE(valueOf(folder, QStringLiteral("select count(*) from zgxxb where mm = '1'")).toInt(), 4);
+    QCOMPARE(valueOf(folder, OnServer() ? QStringLiteral("select to_regclass('kelvaro_schema') is null")
+                                        : QStringLiteral("select 1 - min(1, user_version) from pragma_user_version"))
+                 .toBool(),
+             true);
 }
 
 QTEST_MAIN(TestUpgrade)
