@@ -92,8 +92,9 @@ void employeesWithOwnPasswords(Shop &shop, int employees, bool earlier) {
         QString stored;
         if (earlier) {
             char out[crypto_pwhash_STRBYTES];
-            crypto_pwhash_str(out, password.constData(), static_cast<unsigned long long>(password.size()), 2,
-                              19u * 1024u * 1024u);
+            if (crypto_pwhash_str(out, password.constData(), static_cast<unsigned long long>(password.size()), 2,
+                                  19u * 1024u * 1024u) != 0)
+                qFatal("out of memory for a hash");
             stored = QString::fromLatin1(out);
         } else {
             stored = Passwords::Hash(QString::fromLatin1(password), FirstContent::DefaultPassword());
