@@ -6,11 +6,11 @@
 // counts the disk syncs of each save (under strace).
 #include "shop.h"
 
+#include "app/formdl.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "entry/entrytab.h"
 #include "shell/controls.h"
-#include "shell/formdl.h"
 #include "shell/passwords.h"
 
 #include <QApplication>

@@ -8,6 +8,7 @@
 // listing (its high-water mark, reset first). Then the list is exported to
 // .xlsx, its time and memory the same way. With --server the shop is on a
 // private PostgreSQL server (scripts/test-postgres), started and stopped here.
+#include "app/formmain.h"
 #include "data/database.h"
 #include "data/datasource.h"
 #include "data/dbgrid.h"
@@ -21,7 +22,6 @@
 #include "shell/controls.h"
 #include "shell/desktop.h"
 #include "shell/filedialogs.h"
-#include "shell/formmain.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 
@@ -197,9 +197,8 @@ int main(int argc, char **argv) {
     App::SetProgramFile(folder + QStringLiteral("/kelvaro"));
     QFile ini(folder + QStringLiteral("/kelvaro.ini"));
     ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=bench\n")
-                  .arg(socket)
-                  .toUtf8());
+    ini.write(
+        QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nUser=kelvaro\nDatabase=bench\n").arg(socket).toUtf8());
     ini.close();
     const QString options = QStringLiteral("host='%1' user='kelvaro' dbname='%2'");
     {

@@ -5,6 +5,7 @@
 // same two statements, a save, and a save while another till saves at full
 // speed. Wall time. The benchmark starts the tests' private server
 // (scripts/test-postgres) and stops it afterwards.
+#include "app/formmain.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/dialect.h"
@@ -17,7 +18,6 @@
 #include "shell/app.h"
 #include "shell/clock.h"
 #include "shell/controls.h"
-#include "shell/formmain.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 

@@ -2,13 +2,13 @@
 
 // A shop for the benchmarks: a program folder with the first-content
 // database, some slips, the template, and the main window logged past.
+#include "app/formmain.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "entry/entrytab.h"
 #include "printing/slipprinter.h"
 #include "shell/app.h"
-#include "shell/formmain.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 

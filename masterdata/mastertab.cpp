@@ -3,12 +3,12 @@
 #include "entry/lookup.h"
 #include "masterdata/masteredit.h"
 
+#include "app/formmmxg.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "shell/controls.h"
 #include "shell/errors.h"
-#include "shell/formmmxg.h"
 #include "shell/guard.h"
 #include "shell/look.h"
 #include "shell/messages.h"

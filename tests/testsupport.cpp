@@ -1,13 +1,13 @@
 #include "testsupport.h"
 
+#include "app/formdl.h"
+#include "app/formmain.h"
+#include "app/formmmxg.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "entry/entrytab.h"
 #include "shell/app.h"
 #include "shell/controls.h"
-#include "shell/formdl.h"
-#include "shell/formmain.h"
-#include "shell/formmmxg.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
 #include "shell/operator.h"
@@ -17,8 +17,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
-#include <QSqlDatabase>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>

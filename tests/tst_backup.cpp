@@ -1,3 +1,4 @@
+#include "app/formmain.h"
 #include "backup/backupfiles.h"
 #include "backup/backupform.h"
 #include "data/database.h"
@@ -7,7 +8,6 @@
 #include "shell/clock.h"
 #include "shell/controls.h"
 #include "shell/filedialogs.h"
-#include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"

@@ -1,3 +1,4 @@
+#include "app/formmain.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/dialect.h"
@@ -6,7 +7,6 @@
 #include "shell/clock.h"
 #include "shell/controls.h"
 #include "shell/errors.h"
-#include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/settings.h"

@@ -1,3 +1,6 @@
+#include "app/formdl.h"
+#include "app/formmain.h"
+#include "app/formmmxg.h"
 #include "backup/backupform.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
@@ -8,9 +11,6 @@
 #include "query/querytab.h"
 #include "shell/clock.h"
 #include "shell/controls.h"
-#include "shell/formdl.h"
-#include "shell/formmain.h"
-#include "shell/formmmxg.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
@@ -327,17 +327,19 @@ void TestKeys::enterPressesTheFocusedButton() {
 }
 
 void TestKeys::tabReachesTheFlatButtons_data() {
-    QTest::addColumn<int>("tab");       // the main window's page
-    QTest::addColumn<QString>("from");  // where the focus starts: the tab bar, or a field
-    QTest::addColumn<int>("tabs");      // Tab presses
+    QTest::addColumn<int>("tab");      // the main window's page
+    QTest::addColumn<QString>("from"); // where the focus starts: the tab bar, or a field
+    QTest::addColumn<int>("tabs");     // Tab presses
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("opens"); // the dialog or the question Enter brings
-    QTest::newRow("在线帮助") << 3 << "" << 1 << "SpeedButton27" << "FormHelp";
-    QTest::newRow("数据备份") << 3 << "" << 3 << "SpeedButton36" << "Formxtbf";
+    QTest::newRow("在线帮助") << 3 << "" << 1 << "SpeedButton27"
+                              << "FormHelp";
+    QTest::newRow("数据备份") << 3 << "" << 3 << "SpeedButton36"
+                              << "Formxtbf";
     QTest::newRow("employee 删除") << 2 << "Edit49" << 2 << "SpeedButton18"
-                                 << QStringLiteral("您确定要删除员工姓名为：管理员记录吗？");
+                                   << QStringLiteral("您确定要删除员工姓名为：管理员记录吗？");
     QTest::newRow("employee 密码修改") << 2 << "Edit49" << 3 << "SpeedButton25"
-                                    << QStringLiteral("您确定要修改姓名为：管理员的密码吗？");
+                                       << QStringLiteral("您确定要修改姓名为：管理员的密码吗？");
 }
 
 void TestKeys::tabReachesTheFlatButtons() {

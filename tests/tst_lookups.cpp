@@ -1,3 +1,4 @@
+#include "app/formmain.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/datasource.h"
@@ -12,7 +13,6 @@
 #include "masterdata/mastertab.h"
 #include "shell/clock.h"
 #include "shell/controls.h"
-#include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"

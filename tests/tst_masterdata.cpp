@@ -1,15 +1,15 @@
+#include "app/formmain.h"
+#include "app/formmmxg.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "masterdata/masteredit.h"
 #include "masterdata/mastertab.h"
 #include "shell/controls.h"
-#include "shell/formmain.h"
-#include "shell/formmmxg.h"
 #include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/operator.h"
 #include "shell/modal.h"
+#include "shell/operator.h"
 #include "shell/passwords.h"
 #include "testsupport.h"
 
@@ -63,8 +63,10 @@ void TestMasterData::init() {
 
 void TestMasterData::customerChangedInPlace() {
     QSqlQuery q(m_f->dm->democnn.Database());
-    QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('张三', 'zs', '139', '北京路')")));
-    QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('李四', 'ls', '138', '上海路')")));
+    QVERIFY(q.exec(
+        QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('张三', 'zs', '139', '北京路')")));
+    QVERIFY(q.exec(
+        QStringLiteral("insert into app_khxxb (khxm, pyzjh, lxdh, khdz) values ('李四', 'ls', '138', '上海路')")));
     m_f->select(m_f->form->TabSheet1);
     m_f->select(m_f->form->TabSheet3);
     // A double click on 李四 opens the real form; a new name and telephone.
@@ -140,7 +142,8 @@ void TestMasterData::negativePricesAreRefused() {
     QVERIFY(column(QStringLiteral("select spmc from app_spxxb")).isEmpty());
     QCOMPARE(tab().Edit45->text(), QStringLiteral("-5")); // kept for correction
 
-    QSqlQuery(m_f->dm->democnn.Database()).exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('冰箱', 'bx', 1999)"));
+    QSqlQuery(m_f->dm->democnn.Database())
+        .exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('冰箱', 'bx', 1999)"));
     m_f->select(m_f->form->TabSheet1);
     m_f->select(m_f->form->TabSheet3);
     Modal::Queue([](QDialog &dialog) {
@@ -186,13 +189,16 @@ void TestMasterData::listsFollowTheirSearchBoxes() {
     QSqlQuery q(m_f->dm->democnn.Database());
     for (const char *c : {"('张三', 'zs')", "('李四', 'ls')", "('张山', 'zs')", "('曾伟', 'cw')"})
         QVERIFY(q.exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values %1").arg(QString::fromUtf8(c))));
-    QVERIFY(q.exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('冰箱', 'bx', 1), ('空调', 'kd', 2)")));
+    QVERIFY(
+        q.exec(QStringLiteral("insert into app_spxxb (spmc, pyzjh, dj) values ('冰箱', 'bx', 1), ('空调', 'kd', 2)")));
     m_f->select(m_f->form->TabSheet1);
     m_f->select(m_f->form->TabSheet3);
-    TEdit *box = list == QLatin1String("customers") ? tab().Edit50 : list == QLatin1String("products") ? tab().Edit51
-                                                                                                       : tab().Edit52;
-    TDBGrid *grid = list == QLatin1String("customers") ? tab().DBGrid2 : list == QLatin1String("products") ? tab().DBGrid3
-                                                                                                           : tab().DBGrid4;
+    TEdit *box = list == QLatin1String("customers")  ? tab().Edit50
+                 : list == QLatin1String("products") ? tab().Edit51
+                                                     : tab().Edit52;
+    TDBGrid *grid = list == QLatin1String("customers")  ? tab().DBGrid2
+                    : list == QLatin1String("products") ? tab().DBGrid3
+                                                        : tab().DBGrid4;
     box->setFocus();
     TypeText(box, typed);
     QStringList names;
@@ -408,9 +414,10 @@ void TestMasterData::deletingNeverLocksTheShopOut_data() {
     QTest::newRow("a namesake of the super user")
         << "insert into zgxxb (zgxm, py, bz) values ('管理员', '009', '销售员')"
         << "009" << QStringLiteral("系统超级用户（001）也叫“管理员”");
-    QTest::newRow("the operator at work") << "" << "002" << QStringLiteral("当前登录的操作员（002）");
-    QTest::newRow("the last who can log in")
-        << "delete from zgxxb where py in ('001','003','004')" << "002" << QStringLiteral("没有能登录的员工");
+    QTest::newRow("the operator at work") << ""
+                                          << "002" << QStringLiteral("当前登录的操作员（002）");
+    QTest::newRow("the last who can log in") << "delete from zgxxb where py in ('001','003','004')"
+                                             << "002" << QStringLiteral("没有能登录的员工");
 }
 
 void TestMasterData::deletingNeverLocksTheShopOut() {

@@ -1,3 +1,4 @@
+#include "app/formmain.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "masterdata/mastertab.h"
@@ -7,7 +8,6 @@
 #include "shell/clock.h"
 #include "shell/controls.h"
 #include "shell/errors.h"
-#include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"

@@ -1,3 +1,4 @@
+#include "app/formmain.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "escp.h"
@@ -8,7 +9,6 @@
 #include "printing/slipprinter.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
-#include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"

@@ -1,3 +1,4 @@
+#include "app/formmain.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
@@ -11,7 +12,6 @@
 #include "shell/desktop.h"
 #include "shell/errors.h"
 #include "shell/filedialogs.h"
-#include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"

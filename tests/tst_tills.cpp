@@ -1,3 +1,5 @@
+#include "app/formdl.h"
+#include "app/formmain.h"
 #include "backup/backupfiles.h"
 #include "backup/backupform.h"
 #include "data/connection.h"
@@ -11,8 +13,6 @@
 #include "shell/app.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
-#include "shell/formdl.h"
-#include "shell/formmain.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
@@ -117,8 +117,7 @@ int runTill(const QString &folder, const QString &tag, int count, const QString 
 // connection text, or empty when it could not be made.
 QString emptyServerDatabase(const ProgramFolder &folder, const QString &suffix) {
     const QString name = folder.ServerDatabase() + QLatin1Char('_') + suffix;
-    const bool made =
-        folder.RunSeparately({QStringLiteral("CREATE DATABASE %1 TEMPLATE kelvaro_template").arg(name)});
+    const bool made = folder.RunSeparately({QStringLiteral("CREATE DATABASE %1 TEMPLATE kelvaro_template").arg(name)});
     return made ? ServerConnection(name) : QString();
 }
 
@@ -143,9 +142,9 @@ void TestTills::tillsSaveWithoutOverwriting() {
     QFETCH(int, count);
     ProgramFolder folder;
     QList<QProcess *> tills;
-    const QStringList tags = QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
-                                         QStringLiteral("丁")}
-                                 .mid(0, count);
+    const QStringList tags =
+        QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁")}.mid(0,
+                                                                                                                count);
     for (const QString &tag : tags) {
         auto *till = new QProcess(this);
         till->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -202,8 +201,8 @@ void TestTills::savesOverlapOnlyWhereNumbersAreUnique() {
     QFETCH(bool, unique);
     ProgramFolder folder;
     if (!unique)
-        QVERIFY(folder.RunSeparately({QStringLiteral("drop index app_djb_djh"),
-                                      QStringLiteral("create index app_djb_djh on app_djb (djh)")}));
+        QVERIFY(folder.RunSeparately(
+            {QStringLiteral("drop index app_djb_djh"), QStringLiteral("create index app_djb_djh on app_djb (djh)")}));
     TDemoDM dm;
     Database::Open(dm);
     QCOMPARE(dm.democnn.SavesOverlap, OnServer() && unique);

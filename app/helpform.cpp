@@ -1,4 +1,4 @@
-#include "shell/helpform.h"
+#include "app/helpform.h"
 
 #include "backup/backupform.h"
 #include "data/database.h"

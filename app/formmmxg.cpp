@@ -1,4 +1,4 @@
-#include "shell/formmmxg.h"
+#include "app/formmmxg.h"
 
 #include "data/demodm.h"
 #include "data/firstcontent.h"

@@ -1,5 +1,7 @@
-#include "shell/formmain.h"
+#include "app/formmain.h"
 
+#include "app/formdl.h"
+#include "app/helpform.h"
 #include "backup/backupform.h"
 #include "data/database.h"
 #include "data/demodm.h"
@@ -10,9 +12,7 @@
 #include "shell/app.h"
 #include "shell/controls.h"
 #include "shell/errors.h"
-#include "shell/formdl.h"
 #include "shell/guard.h"
-#include "shell/helpform.h"
 #include "shell/look.h"
 #include "shell/modal.h"
 #include "shell/settings.h"

@@ -1,4 +1,4 @@
-#include "shell/formdl.h"
+#include "app/formdl.h"
 
 #include "data/database.h"
 #include "data/demodm.h"

@@ -1,11 +1,11 @@
+#include "app/formdl.h"
+#include "app/formmain.h"
+#include "app/formmmxg.h"
 #include "backup/backupfiles.h"
 #include "data/datafolder.h"
 #include "data/demodm.h"
 #include "shell/app.h"
 #include "shell/commandline.h"
-#include "shell/formdl.h"
-#include "shell/formmain.h"
-#include "shell/formmmxg.h"
 #include "shell/guard.h"
 #include "shell/look.h"
 #include "shell/messages.h"
@@ -46,8 +46,9 @@ int main(int argc, char **argv) {
     KelvaroApplication app(argc, argv);
     const CommandLine::Options options = CommandLine::Parse(QApplication::arguments().mid(1));
     if (!options.error.isEmpty()) {
-        std::fputs(QStringLiteral("kelvaro：%1\n%2").arg(options.error, CommandLine::HelpText()).toLocal8Bit().constData(),
-                   stderr);
+        std::fputs(
+            QStringLiteral("kelvaro：%1\n%2").arg(options.error, CommandLine::HelpText()).toLocal8Bit().constData(),
+            stderr);
         return 2;
     }
     Look::Apply(app);
