@@ -1,6 +1,5 @@
 #include "data/connection.h"
 
-#include "data/query.h"
 #include "shell/errors.h"
 
 #include <QSqlError>
@@ -14,8 +13,8 @@ TConnection::TConnection(QString name, QString driverName)
 }
 
 TConnection::~TConnection() {
-    for (TQuery *q : std::as_const(m_queries))
-        q->DetachConnection();
+    for (TConnectionUser *u : std::as_const(m_users))
+        u->ConnectionGone();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
@@ -65,12 +64,9 @@ void TConnection::Reopen() {
 
 bool TConnection::Reconnect() {
     // The lists on screen are read again once the connection is back.
-    QList<std::pair<TQuery *, int>> open;
-    for (TQuery *q : std::as_const(m_queries))
-        if (q->Active())
-            open.append({q, q->RecNo()});
-    for (const auto &[q, row] : open)
-        q->Close();
+    const QList<TConnectionUser *> users = m_users;
+    for (TConnectionUser *u : users)
+        u->BeforeReconnect();
     m_depth = 0;
     m_transactionId.clear();
     try {
@@ -78,14 +74,8 @@ bool TConnection::Reconnect() {
     } catch (const EDatabaseError &) {
         return false;
     }
-    for (const auto &[q, row] : open) {
-        try {
-            q->Open();
-            q->SetRecNo(row);
-        } catch (const EDatabaseError &) {
-            // Shown empty; the next search fills it.
-        }
-    }
+    for (TConnectionUser *u : users)
+        u->AfterReconnect();
     return true;
 }
 
@@ -232,8 +222,8 @@ void TConnection::Close() {
         m_depth = 1;
         Rollback();
     }
-    for (TQuery *q : std::as_const(m_queries))
-        q->Close();
+    for (TConnectionUser *u : std::as_const(m_users))
+        u->ConnectionClosing();
     QSqlDatabase db = Database();
     db.close();
     KeepsInitialsIndex = false;
@@ -251,10 +241,10 @@ void TConnection::SetConnected(bool connected) {
         Close();
 }
 
-void TConnection::Register(TQuery *query) {
-    m_queries.append(query);
+void TConnection::Register(TConnectionUser *user) {
+    m_users.append(user);
 }
 
-void TConnection::Unregister(TQuery *query) {
-    m_queries.removeAll(query);
+void TConnection::Unregister(TConnectionUser *user) {
+    m_users.removeAll(user);
 }

@@ -10,7 +10,22 @@
 #include <functional>
 #include <memory>
 
-class TQuery;
+// What a connection asks of the results left open on it (the queries), so
+// that it needs to know nothing more of them.
+class TConnectionUser {
+public:
+    // The connection closes: the result goes.
+    virtual void ConnectionClosing() = 0;
+    // The connection object itself goes away.
+    virtual void ConnectionGone() = 0;
+    // A lost connection is made anew: before, what is shown is remembered
+    // and closed; after, read again as it was.
+    virtual void BeforeReconnect() = 0;
+    virtual void AfterReconnect() = 0;
+
+protected:
+    ~TConnectionUser() = default;
+};
 
 // The connection to a server was lost inside a transaction: what it wrote
 // is gone with it, so the whole transaction may be run again.
@@ -97,14 +112,14 @@ public:
     // Whether saves from several tills may run at once here (learnt when opened).
     bool SavesOverlap = false;
 
-    void Register(TQuery *query);
-    void Unregister(TQuery *query);
+    void Register(TConnectionUser *user);
+    void Unregister(TConnectionUser *user);
 
 private:
     void Begin(QStringList statements);
     QString m_name;
     std::unique_ptr<SqlDialect> m_dialect;
-    QList<TQuery *> m_queries;
+    QList<TConnectionUser *> m_users;
     // Opens again a connection that was lost; raises when it cannot.
     void Reopen();
 

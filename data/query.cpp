@@ -159,9 +159,26 @@ TQuery::~TQuery() {
         m_connection->Unregister(this);
 }
 
-void TQuery::DetachConnection() {
+void TQuery::ConnectionGone() {
     Close();
     m_connection = nullptr;
+}
+
+void TQuery::BeforeReconnect() {
+    m_rowBeforeReconnect = Active() ? RecNo() : -1;
+    Close();
+}
+
+void TQuery::AfterReconnect() {
+    if (m_rowBeforeReconnect < 0)
+        return;
+    try {
+        Open();
+        SetRecNo(m_rowBeforeReconnect);
+    } catch (const EDatabaseError &) {
+        // Shown empty; the next search fills it.
+    }
+    m_rowBeforeReconnect = -1;
 }
 
 void TQuery::StatementChanged() {

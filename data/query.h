@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/connection.h"
 #include "data/rowpages.h"
 
 #include <QHash>
@@ -69,7 +70,7 @@ private:
 
 // A named query of the data module. Rows are fetched from the engine as
 // they are needed, so a grid over a large result stays fast.
-class TQuery : public QObject {
+class TQuery : public QObject, public TConnectionUser {
     Q_OBJECT
 public:
     TQuery(TConnection &connection, QString name, QObject *parent = nullptr);
@@ -138,8 +139,13 @@ public:
     void DisableControls() { ++m_controlsDisabled; }
     void EnableControls();
 
-    void DetachConnection();
     TConnection &Connection() const { return *m_connection; }
+
+    void ConnectionClosing() override { Close(); }
+    // Closed and let go of: the query outlives its connection unused.
+    void ConnectionGone() override;
+    void BeforeReconnect() override;
+    void AfterReconnect() override;
 
 signals:
     void Opened();
@@ -149,6 +155,7 @@ signals:
     void CurrentRowChanged(int row);
 
 private:
+    int m_rowBeforeReconnect = -1; // the row shown when the connection was lost
     friend class TStrings;
     friend class TParam;
     friend class TField;
