@@ -33,7 +33,7 @@ struct Shop {
 
     explicit Shop(int slips) {
         QDir(dir.path()).mkpath(QStringLiteral("report"));
-        QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"), dir.filePath(QStringLiteral("report/st.rmf")));
+        QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"), dir.filePath(QStringLiteral("report/st.rmf")));
         App::SetProgramFile(dir.filePath(QStringLiteral("kelvaro")));
         Msg::SetScripted(true);
         QString error;

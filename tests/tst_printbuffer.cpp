@@ -72,7 +72,7 @@ void TestPrintBuffer::cleanup() {
 void TestPrintBuffer::installTemplate() {
     QVERIFY(QDir().mkpath(m_f->folder.Path(QStringLiteral("report"))));
     QFile::remove(m_f->folder.Path(QStringLiteral("report/st.rmf")));
-    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"),
+    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"),
                         m_f->folder.Path(QStringLiteral("report/st.rmf"))));
 }
 

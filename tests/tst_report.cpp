@@ -71,7 +71,7 @@ Report::Template TestReport::oneText(const QString &text, const QRectF &rect) {
 }
 
 void TestReport::defaultTemplateRoundTrip() {
-    const Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    const Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"));
     QCOMPARE(t.pageSize, QSizeF(241, 140));
     // Every column of the print buffer has its place.
     QStringList fields;
@@ -200,7 +200,7 @@ void TestReport::longValuesAreFlagged() {
 
 void TestReport::previewZoomFindSaveOpenExport() {
     ProgramFolder folder(false);
-    Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"));
     const Report::Row row{{QStringLiteral("khxm"), QStringLiteral("张三")},
                           {QStringLiteral("spmc1"), QStringLiteral("冰箱")}};
     TPreviewForm preview({t, row, folder.Path(QString())});
@@ -354,7 +354,7 @@ void TestReport::numberFormats() {
 void TestReport::formattedItemsPrintTheirNumbers() {
     // The default slip prints money with two decimals; a template without
     // formats prints as before.
-    const Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    const Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"));
     const Report::Row row{{QStringLiteral("dj1"), QStringLiteral("1999.5")},
                           {QStringLiteral("je1"), QStringLiteral("3999")},
                           {QStringLiteral("sl1"), QStringLiteral("2")},
@@ -510,7 +510,7 @@ void TestReport::designerDuplicatesAndPastes() {
 }
 
 void TestReport::pageSetupIsForThisPrintOnly() {
-    Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"));
     TPreviewForm preview({t, {}, QString()});
     Modal::SetScripted(true);
     Modal::Queue([](QDialog &dialog) {
@@ -596,7 +596,7 @@ void TestReport::cutValuesAreNamed() {
     QFETCH(QPointF, calibration);
     QFETCH(QStringList, offPaper);
     QFETCH(QStringList, inBorder);
-    Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"));
     t.pageSize = paper;
     t.landscape = landscape;
     Report::Calibration c;
@@ -619,7 +619,7 @@ void TestReport::cutValuesAreNamed() {
 }
 
 void TestReport::voidMarkLeavesEveryValueReadable() {
-    const Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/report/st.rmf"));
+    const Report::Template t = Report::Load(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"));
     Report::Row row = fullRow();
     for (int line = 1; line <= 6; ++line) {
         row.insert(QStringLiteral("spmc%1").arg(line), QStringLiteral("商品%1号").arg(line));

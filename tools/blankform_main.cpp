@@ -1,6 +1,6 @@
 // kelvaro-blankform PATH: writes the example background (a blank sales-slip
 // form) that the default template shows under its fields.
-#include "report/blankform.h"
+#include "printing/report/blankform.h"
 #include "shell/look.h"
 
 #include <QApplication>

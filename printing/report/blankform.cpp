@@ -1,4 +1,4 @@
-#include "report/blankform.h"
+#include "printing/report/blankform.h"
 
 #include <QFont>
 #include <QPainter>
