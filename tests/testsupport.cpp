@@ -153,6 +153,13 @@ ProgramFolder::~ProgramFolder() {
     App::SetProgramFile(QString());
 }
 
+void ProgramFolder::InstallTemplate() const {
+    QDir().mkpath(Path(QStringLiteral("report")));
+    QFile::remove(Path(QStringLiteral("report/st.rmf")));
+    if (!QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"), Path(QStringLiteral("report/st.rmf"))))
+        qFatal("cannot install the slip template");
+}
+
 void ProgramFolder::WriteFile(const QString &name, const QByteArray &bytes) const {
     // On the server, the settings always name it.
     QByteArray content = bytes;

@@ -39,6 +39,8 @@ public:
     QString DatabasePath() const { return Path(QStringLiteral("qvnDemo.mdb")); }
     QString SettingsPath() const { return Path(QStringLiteral("kelvaro.ini")); }
     void WriteFile(const QString &name, const QByteArray &bytes) const;
+    // The shipped slip template as report/st.rmf, in place of any there.
+    void InstallTemplate() const;
     QByteArray ReadFile(const QString &name) const;
 
     // The [Database] section that points the program at the server (empty on SQLite).

@@ -269,9 +269,7 @@ void TestDatabase::firstStartInANewDataFolder() {
     QFETCH(bool, created);
     ProgramFolder folder(false);
     // The shipped files, as the program's folder has them.
-    QVERIFY(QDir().mkpath(folder.Path(QStringLiteral("report"))));
-    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"),
-                        folder.Path(QStringLiteral("report/st.rmf"))));
+    folder.InstallTemplate();
     const QString data = folder.Path(QStringLiteral("数据 1/"));
     for (const QString &name : present) {
         QVERIFY(QDir().mkpath(data));

@@ -46,7 +46,6 @@ private slots:
 
 private:
     TEntryTab &tab() { return *m_f->form->TabSheet1; }
-    void installTemplate();
     void fill();
     QVariantMap buffer();
     int count(const QString &table);
@@ -61,7 +60,7 @@ void TestPrintBuffer::initTestCase() {
 void TestPrintBuffer::init() {
     m_f = std::make_unique<MainWindowFixture>();
     m_f->form->FormShow();
-    installTemplate();
+    m_f->folder.InstallTemplate();
 }
 
 void TestPrintBuffer::cleanup() {
@@ -69,12 +68,6 @@ void TestPrintBuffer::cleanup() {
     m_f.reset();
 }
 
-void TestPrintBuffer::installTemplate() {
-    QVERIFY(QDir().mkpath(m_f->folder.Path(QStringLiteral("report"))));
-    QFile::remove(m_f->folder.Path(QStringLiteral("report/st.rmf")));
-    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"),
-                        m_f->folder.Path(QStringLiteral("report/st.rmf"))));
-}
 
 void TestPrintBuffer::fill() {
     tab().SetText(1, QStringLiteral("张三"));

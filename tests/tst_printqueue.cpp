@@ -211,9 +211,7 @@ void TestPrintQueue::initTestCase() {
 void TestPrintQueue::init() {
     m_f = std::make_unique<MainWindowFixture>(true, QByteArray("[Judge]\nstrdyf=Y\n"));
     m_f->form->FormShow();
-    QVERIFY(QDir().mkpath(m_f->folder.Path(QStringLiteral("report"))));
-    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"),
-                        m_f->folder.Path(QStringLiteral("report/st.rmf"))));
+    m_f->folder.InstallTemplate();
     // The print dialogs below are the real ones, shown modally.
     Modal::SetScripted(false);
     clearOutput();

@@ -462,9 +462,7 @@ void TestQueryTab::modifyLoadsTheSlipAndSaveUpdatesIt() {
 }
 
 void TestQueryTab::voidSlipComesBackOnlyKnowinglyAndPrintsMarked() {
-    QVERIFY(QDir().mkpath(m_f->folder.Path(QStringLiteral("report"))));
-    QVERIFY(QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"),
-                        m_f->folder.Path(QStringLiteral("report/st.rmf"))));
+    m_f->folder.InstallTemplate();
     m_f->select(m_f->form->TabSheet2);
     m_f->dm->qdjcx.SetRecNo(1); // 0000000002, void
     TEntryTab &e = *m_f->form->TabSheet1;
