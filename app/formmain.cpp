@@ -1,6 +1,7 @@
 #include "app/formmain.h"
 
 #include "app/formdl.h"
+#include "app/formmmxg.h"
 #include "app/helpform.h"
 #include "backup/backupform.h"
 #include "data/database.h"

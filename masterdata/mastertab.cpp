@@ -3,7 +3,6 @@
 #include "entry/lookup.h"
 #include "masterdata/masteredit.h"
 
-#include "app/formmmxg.h"
 #include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"

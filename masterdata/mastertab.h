@@ -11,7 +11,7 @@ class TComboBox;
 class TDBGrid;
 class TDemoDM;
 class TEdit;
-class TFormmmxg;
+class QDialog;
 class TQuery;
 
 // The master-data tab "基础数据管理": customers, products and employees.
@@ -20,7 +20,9 @@ class TMasterTab : public QWidget {
 public:
     explicit TMasterTab(QWidget *parent = nullptr);
     void SetDataModule(TDemoDM *dm);
-    void SetPasswordDialog(TFormmmxg *dialog) { m_password = dialog; }
+    // The password change dialog, shown for the selected employee; the
+    // program's top owns it.
+    void SetPasswordDialog(QDialog *dialog) { m_password = dialog; }
     TDemoDM &DM() const;
     // Each time the tab is selected: the three lists read afresh.
     void Enter();
@@ -83,5 +85,5 @@ private:
                        const std::function<void()> &reopen);
 
     TDemoDM *m_dm = nullptr;
-    TFormmmxg *m_password = nullptr;
+    QDialog *m_password = nullptr;
 };
