@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/firstcontent.h"
+#include "data/layout.h"
 #include "data/upgrade.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
@@ -198,7 +199,7 @@ QString DatedName(const QDateTime &when) {
 }
 
 QString SafetyName(const QDateTime &when) {
-    return Database::SafetyCopyName(when);
+    return Layout::SafetyCopyName(when);
 }
 
 Inspection Inspect(const QString &path, bool thorough) {

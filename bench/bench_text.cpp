@@ -1,7 +1,7 @@
 // The text conversions behind every saved slip and every total shown:
 //   build/bench/bench_text
+#include "shell/gbk.h"
 #include "text/capitals.h"
-#include "text/gbk.h"
 #include "text/hzspell.h"
 
 #include <QStringList>

@@ -30,10 +30,6 @@ QStringList RequiredTables() {
             QStringLiteral("app_spxxb"), QStringLiteral("zgxxb")};
 }
 
-QString SafetyCopyName(const QDateTime &when) {
-    return QStringLiteral("qvnDemo-safety-%1.mdb").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-}
-
 QStringList LeftoverPatterns() {
     return {QStringLiteral(".qvnDemo*.mdb.*"), QStringLiteral(".qvnDemo*.dump.*"),
             QStringLiteral("qvnDemo.mdb.restoring"), QStringLiteral("qvnDemo.mdb.new")};

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +11,7 @@ namespace Database {
 QString FileName(); // "qvnDemo.mdb"
 QString FilePath(); // qvnDemo.mdb in the data folder
 QStringList RequiredTables();
-// The name of a copy taken before the database is replaced or upgraded,
-// in the backup folder: qvnDemo-safety-yyyyMMdd-HHmmss.mdb.
-QString SafetyCopyName(const QDateTime &when);
+
 // Names (with wildcards) of the copies a killed backup, restore or set-up
 // leaves behind: hidden temporary copies, a staged restore, a half-made database.
 QStringList LeftoverPatterns();

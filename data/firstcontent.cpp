@@ -1,7 +1,7 @@
 #include "data/firstcontent.h"
 
 #include "data/dialect.h"
-#include "data/upgrade.h"
+#include "data/layout.h"
 #include "shell/operator.h"
 #include "shell/passwords.h"
 #include "shell/privatefiles.h"
@@ -67,8 +67,8 @@ bool fill(QSqlDatabase &db, bool server, QString *error) {
     for (const QString &s : SchemaStatements(server))
         if (!q.exec(s))
             return fail(q);
-    const QStringList version = server ? PostgresDialect().SchemaVersionStatements(Upgrade::kVersion)
-                                       : SqliteDialect().SchemaVersionStatements(Upgrade::kVersion);
+    const QStringList version = server ? PostgresDialect().SchemaVersionStatements(Layout::kVersion)
+                                       : SqliteDialect().SchemaVersionStatements(Layout::kVersion);
     for (const QString &s : version)
         if (!q.exec(s))
             return fail(q);

@@ -1,9 +1,9 @@
 #include "data/upgrade.h"
 
 #include "data/connection.h"
-#include "data/database.h"
 #include "data/dialect.h"
 #include "data/firstcontent.h"
+#include "data/layout.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/passwords.h"
@@ -100,7 +100,7 @@ QString safetyCopy(TConnection &c, const QString &folder, int from) {
     if (!QDir().mkpath(folder))
         throw EDatabaseError(QStringLiteral("不能建立文件夹 %1，没有升级。").arg(QDir::toNativeSeparators(folder)));
     // Named as the safety copies a restore takes, so 恢复数据 lists it.
-    const QString path = QDir(folder).filePath(Database::SafetyCopyName(Clock::Now()));
+    const QString path = QDir(folder).filePath(Layout::SafetyCopyName(Clock::Now()));
     const QString temp = path + QStringLiteral(".v%1").arg(from);
     QFile::remove(temp);
     try {
@@ -112,7 +112,8 @@ QString safetyCopy(TConnection &c, const QString &folder, int from) {
     PrivateFiles::Restrict(temp);
     if (QFileInfo::exists(path) || !QFile::rename(temp, path)) {
         QFile::remove(temp);
-        throw EDatabaseError(QStringLiteral("不能写升级前的安全副本 %1，没有升级。").arg(QDir::toNativeSeparators(path)));
+        throw EDatabaseError(
+            QStringLiteral("不能写升级前的安全副本 %1，没有升级。").arg(QDir::toNativeSeparators(path)));
     }
     return path;
 }

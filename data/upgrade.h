@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/layout.h"
+
 #include <QString>
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 class TConnection;
 
@@ -10,17 +12,13 @@ class TConnection;
 // version writes, once, at the start.
 namespace Upgrade {
 
-// The layout this version writes. Versions:
-//   0  written before layouts carried a version; any of the earlier ones
-//      (passwords as plain text or hashed; slip numbers that may repeat)
-//   1  passwords hashed, slip numbers unique
-constexpr int kVersion = 1;
+constexpr int kVersion = Layout::kVersion;
 
 struct Outcome {
     int from = kVersion; // the version the database had
     bool newer = false;  // written by a later version: refused, untouched
-    QStringList done;   // what changed, one line each, for the operator
-    QString safetyCopy; // the copy taken before, when there is one
+    QStringList done;    // what changed, one line each, for the operator
+    QString safetyCopy;  // the copy taken before, when there is one
     bool Upgraded() const { return from < kVersion; }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/report/engine.h"
+#include "printing/report/report.h"
 
 #include <QStringList>
 

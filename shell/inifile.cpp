@@ -2,7 +2,7 @@
 
 #include "shell/atomicfile.h"
 #include "shell/errors.h"
-#include "text/gbk.h"
+#include "shell/gbk.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/gbk.h"
+#include "shell/gbk.h"
 
 #include <QByteArray>
 #include <QList>

@@ -8,6 +8,7 @@
 #include "masterdata/mastertab.h"
 #include "shell/app.h"
 #include "shell/controls.h"
+#include "shell/gbk.h"
 #include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/modal.h"
@@ -15,7 +16,6 @@
 #include "shell/passwords.h"
 #include "shell/settings.h"
 #include "testsupport.h"
-#include "text/gbk.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,5 @@
 #include "printing/report/engine.h"
 
-#include "printing/report/designer.h"
-#include "printing/report/preview.h"
 #include "shell/atomicfile.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
@@ -355,8 +353,7 @@ namespace {
 void WriteWhole(const QString &file, const QByteArray &bytes) {
     bool writeProtected = false;
     if (!AtomicFile::Write(file, bytes, AtomicFile::Links::Replace, &writeProtected))
-        throw Exception(writeProtected ? AtomicFile::WriteProtectedText(file)
-                                       : AtomicFile::CannotWriteText(file));
+        throw Exception(writeProtected ? AtomicFile::WriteProtectedText(file) : AtomicFile::CannotWriteText(file));
 }
 
 } // namespace
@@ -418,26 +415,3 @@ Prepared LoadPrepared(const QString &file) {
 }
 
 } // namespace Report
-
-void TReport::LoadFromFile(const QString &path) {
-    m_template = Report::Load(path);
-    m_path = path;
-}
-
-QString TReport::BaseDir() const {
-    return QFileInfo(m_path).absolutePath();
-}
-
-void TReport::ShowReport(const Report::Row &row, QWidget *parent) {
-    TPreviewForm preview({m_template, row, BaseDir()}, parent);
-    Modal::Exec(preview);
-}
-
-bool TReport::PrintReport(const Report::Row &row, QWidget *parent) {
-    return Report::PrintWithDialog(m_template, row, BaseDir(), parent);
-}
-
-void TReport::DesignReport(const Report::Row &row, const QStringList &fields, QWidget *parent) {
-    TDesignerForm designer(m_template, m_path, row, fields, parent);
-    Modal::Exec(designer);
-}

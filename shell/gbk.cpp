@@ -1,4 +1,4 @@
-#include "text/gbk.h"
+#include "shell/gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
