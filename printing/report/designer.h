@@ -52,8 +52,8 @@ public:
 
     const Report::Template &Layout() const { return m_layout; }
     bool Modified() const;
-    int Selected() const;               // index of the item the panel shows, or -1
-    QList<int> SelectedItems() const;   // every selected item, in template order
+    int Selected() const;             // index of the item the panel shows, or -1
+    QList<int> SelectedItems() const; // every selected item, in template order
     void Select(int index);
     void SelectItems(const QList<int> &indexes);
 
@@ -112,6 +112,12 @@ protected:
 
 private:
     friend class TDesignItem;
+    // The window's parts, each built in its file: the field list
+    // (designerfields.cpp), the page (designercanvas.cpp), the property
+    // panel (designerpanel.cpp).
+    QWidget *BuildFieldList(const QStringList &fields);
+    void BuildCanvas();
+    QWidget *BuildPanel();
     void Rebuild();
     void ShowProperties();
     // A property edited in the panel: the change touches that property alone.
