@@ -4,15 +4,15 @@
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "shell/app.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/operator.h"
 #include "shell/passwords.h"
 #include "shell/settings.h"
 #include "text/numtext.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -11,12 +11,12 @@
 #include "printing/slipprinter.h"
 #include "query/querytab.h"
 #include "shell/app.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
-#include "shell/modal.h"
 #include "shell/settings.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,12 +2,12 @@
 
 #include "data/demodm.h"
 #include "data/firstcontent.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/passwords.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
 
 #include <QLabel>
 #include <QPushButton>

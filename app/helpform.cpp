@@ -7,9 +7,9 @@
 #include "shell/desktop.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "widgets/look.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,9 +7,10 @@
 #include "shell/app.h"
 #include "shell/commandline.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "widgets/look.h"
+#include "widgets/messagebox.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -44,6 +45,7 @@ int main(int argc, char **argv) {
     }
 
     KelvaroApplication app(argc, argv);
+    MessageBoxes::Install();
     const CommandLine::Options options = CommandLine::Parse(QApplication::arguments().mid(1));
     if (!options.error.isEmpty()) {
         std::fputs(

@@ -5,14 +5,14 @@
 #include "data/demodm.h"
 #include "shell/app.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
-#include "shell/filedialogs.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/privatefiles.h"
-#include "shell/modal.h"
+#include "widgets/controls.h"
+#include "widgets/filedialogs.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -122,11 +122,11 @@ TFormxtbf::TFormxtbf(TDemoDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     BitBtn2 = button("BitBtn2", QStringLiteral("恢复"), 70);
     BitBtn3 = button("BitBtn3", QStringLiteral("关闭"), 110);
     m_server = DatabaseConfig::OfProgram();
-    Source = new QLabel(
-        m_server.IsServer()
-            ? QStringLiteral("备份的是服务器：%1").arg(m_server.Description())
-            : QStringLiteral("备份的是数据库文件：%1").arg(QDir::toNativeSeparators(Database::FilePath())),
-        this);
+    Source =
+        new QLabel(m_server.IsServer()
+                       ? QStringLiteral("备份的是服务器：%1").arg(m_server.Description())
+                       : QStringLiteral("备份的是数据库文件：%1").arg(QDir::toNativeSeparators(Database::FilePath())),
+                   this);
     Source->setObjectName(QStringLiteral("Source"));
     Source->setGeometry(90, 160, 360, 20);
     auto *hint = new QLabel(QStringLiteral("恢复时，当前数据会先另存为一份安全副本。"), this);

@@ -10,8 +10,8 @@
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "entry/entrytab.h"
-#include "shell/controls.h"
 #include "shell/passwords.h"
+#include "widgets/controls.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -11,7 +11,6 @@
 #include "app/formmain.h"
 #include "data/database.h"
 #include "data/datasource.h"
-#include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "data/query.h"
@@ -19,11 +18,12 @@
 #include "query/querytab.h"
 #include "shell/app.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/desktop.h"
-#include "shell/filedialogs.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "widgets/controls.h"
+#include "widgets/dbgrid.h"
+#include "widgets/filedialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,9 +8,9 @@
 #include "query/export.h"
 #include "query/querytab.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/desktop.h"
-#include "shell/filedialogs.h"
+#include "widgets/controls.h"
+#include "widgets/filedialogs.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -17,9 +17,9 @@
 #include "query/querytab.h"
 #include "shell/app.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "widgets/controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,17 +6,17 @@
 #include "entry/pickdate.h"
 #include "entry/pickers.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/settings.h"
 #include "text/capitals.h"
 #include "text/datetext.h"
 #include "text/hzspell.h"
 #include "text/numtext.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -441,7 +441,7 @@ void TEntryTab::CheckSlip() {
     for (int line = 1; line <= 6; ++line)
         anyProduct = anyProduct || !Text(productField(line)).isEmpty();
     if (!anyProduct)
-        Refuse(QStringLiteral("至少输入一行商品信息，才能保存！"), nullptr);
+        Refuse(QStringLiteral("至少输入一行商品信息，才能保存！"));
 }
 
 void TEntryTab::BitBtn5Click() {

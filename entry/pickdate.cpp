@@ -3,7 +3,7 @@
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
+#include "widgets/look.h"
 
 #include <QCalendarWidget>
 #include <QFrame>

@@ -2,11 +2,11 @@
 
 #include "entry/lookup.h"
 
-#include "data/dbgrid.h"
 #include "data/query.h"
-#include "shell/controls.h"
 #include "shell/guard.h"
-#include "shell/look.h"
+#include "widgets/controls.h"
+#include "widgets/dbgrid.h"
+#include "widgets/look.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

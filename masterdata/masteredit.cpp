@@ -1,13 +1,13 @@
 #include "masterdata/masteredit.h"
 
 #include "entry/entrytab.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
 #include "text/hzspell.h"
 #include "text/numtext.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

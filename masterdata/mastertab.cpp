@@ -3,19 +3,19 @@
 #include "entry/lookup.h"
 #include "masterdata/masteredit.h"
 
-#include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "data/firstcontent.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/operator.h"
 #include "shell/passwords.h"
 #include "text/hzspell.h"
 #include "text/numtext.h"
+#include "widgets/controls.h"
+#include "widgets/dbgrid.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -418,7 +418,7 @@ void TMasterTab::SpeedButton17Click() {
     if (Edit49->text().isEmpty())
         Refuse(QStringLiteral("确认密码不能为空！"), Edit49);
     if (Edit48->text() != Edit49->text())
-        Refuse(QStringLiteral("登密码和确认密码不相同，不能保存数据！"), nullptr);
+        Refuse(QStringLiteral("登密码和确认密码不相同，不能保存数据！"));
 
     TDemoDM &dm = DM();
     TQuery &cx = dm.qcx;
@@ -429,7 +429,7 @@ void TMasterTab::SpeedButton17Click() {
     cx.Open();
     if (cx.FieldByName(QStringLiteral("expr1001")).AsInteger() != 0) {
         cx.Close();
-        Refuse(QStringLiteral("员工编号相同，不能保存！"), nullptr);
+        Refuse(QStringLiteral("员工编号相同，不能保存！"));
     }
     cx.Close();
 

@@ -3,13 +3,13 @@
 #include "data/connection.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
 #include "text/capitals.h"
 #include "text/datetext.h"
 #include "text/hzspell.h"
 #include "text/numtext.h"
+#include "widgets/controls.h"
 
 #include <QComboBox>
 #include <QFileInfo>

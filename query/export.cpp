@@ -1,13 +1,13 @@
 #include "query/export.h"
 
 #include "data/datasource.h"
-#include "data/dbgrid.h"
 #include "data/query.h"
 #include "shell/atomicfile.h"
 #include "shell/desktop.h"
 #include "shell/errors.h"
-#include "shell/filedialogs.h"
 #include "shell/messages.h"
+#include "widgets/dbgrid.h"
+#include "widgets/filedialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,22 +2,22 @@
 
 #include "data/captions.h"
 #include "data/connection.h"
-#include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "entry/pickdate.h"
 #include "query/export.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/operator.h"
 #include "text/datetext.h"
 #include "text/hzspell.h"
 #include "text/numtext.h"
+#include "widgets/controls.h"
+#include "widgets/dbgrid.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QGroupBox>
 #include <QHash>

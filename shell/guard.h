@@ -3,8 +3,9 @@
 #include "shell/errors.h"
 #include "shell/messages.h"
 
-#include <QWidget>
 #include <utility>
+
+class QWidget;
 
 // The event boundary: runs one user action. A stop ends it silently; any
 // other error ends it where it arose and is shown in the general error box.
@@ -23,8 +24,9 @@ template <typename F> void Guarded(F &&action) noexcept {
 }
 
 // A check that failed: its message in the plain box, the focus where the
-// operator should correct it, and the stop.
-[[noreturn]] inline void Refuse(const QString &message, QWidget *focus = nullptr) {
+// operator should correct it (a widget: a template, so the ground needs no
+// widget of its own), and the stop.
+template <typename W = QWidget> [[noreturn]] void Refuse(const QString &message, W *focus = nullptr) {
     Msg::ShowMessage(message);
     if (focus)
         focus->setFocus();

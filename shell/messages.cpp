@@ -2,8 +2,6 @@
 
 #include "shell/app.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QQueue>
 
 namespace Msg {
@@ -13,6 +11,7 @@ struct Script {
     bool on = false;
     QQueue<Answer> answers;
     QList<Shown> shown;
+    Presenter presenter;
 };
 
 Script &script() {
@@ -24,22 +23,6 @@ Answer defaultAnswer(Buttons buttons) {
     return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 
-QMessageBox::Icon toQt(Icon icon) {
-    switch (icon) {
-    case Icon::Information:
-        return QMessageBox::Information;
-    case Icon::Warning:
-        return QMessageBox::Warning;
-    case Icon::Error:
-        return QMessageBox::Critical;
-    case Icon::Question:
-        return QMessageBox::Question;
-    case Icon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
 } // namespace
 
 Answer Box(const QString &title, const QString &text, Icon icon, Buttons buttons) {
@@ -48,33 +31,10 @@ Answer Box(const QString &title, const QString &text, Icon icon, Buttons buttons
         s.shown.append({title, text, icon, buttons});
         return s.answers.isEmpty() ? defaultAnswer(buttons) : s.answers.dequeue();
     }
-    QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
-    switch (buttons) {
-    case Buttons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case Buttons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        break;
-    case Buttons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Ok);
-        break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return Answer::Ok;
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    case QMessageBox::Cancel:
-        return Answer::Cancel;
-    default:
-        // Escape on a Yes/No box means no.
-        return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok;
-    }
+    if (s.presenter)
+        return s.presenter(title, text, icon, buttons);
+    qWarning("%s: %s", qPrintable(title), qPrintable(text));
+    return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok;
 }
 
 void ShowMessage(const QString &text) {
@@ -93,6 +53,10 @@ QString ErrorText(const QString &text) {
 
 void ShowError(const QString &text) {
     Box(App::Title(), ErrorText(text), Icon::Error, Buttons::Ok);
+}
+
+void SetPresenter(Presenter presenter) {
+    script().presenter = std::move(presenter);
 }
 
 void SetScripted(bool on) {

@@ -2,8 +2,7 @@
 
 #include <QList>
 #include <QString>
-
-class QWidget;
+#include <functional>
 
 // The one door for message boxes. Handlers never call QMessageBox directly,
 // so tests can answer the boxes and read what was shown.
@@ -23,6 +22,12 @@ void ShowError(const QString &text);
 QString ErrorText(const QString &text);
 // Any other box (the backup dialog's "提示" notices, for example).
 Answer Box(const QString &title, const QString &text, Icon icon, Buttons buttons);
+
+// How a box is shown when not scripted: set by the window layer
+// (MessageBoxes::Install). Without one (a tool on a terminal) the box is
+// written as a warning and takes the careful answer: No, Cancel, or OK.
+using Presenter = std::function<Answer(const QString &title, const QString &text, Icon icon, Buttons buttons)>;
+void SetPresenter(Presenter presenter);
 
 // Test seam: while scripted, no box is shown; each box is recorded and takes
 // the next queued answer (Ok for OK boxes, Yes for Yes/No, Ok for OK/Cancel

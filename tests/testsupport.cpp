@@ -7,11 +7,12 @@
 #include "data/firstcontent.h"
 #include "entry/entrytab.h"
 #include "shell/app.h"
-#include "shell/controls.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/operator.h"
 #include "shell/settings.h"
+#include "widgets/controls.h"
+#include "widgets/messagebox.h"
+#include "widgets/modal.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -23,6 +24,9 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QtTest>
+
+// Every suite shows the real boxes whenever it is not scripting them.
+static const bool g_messageBoxes = (MessageBoxes::Install(), true);
 
 bool OnServer() {
     return qgetenv("KELVARO_TEST_ENGINE") == "postgresql";
@@ -156,7 +160,8 @@ ProgramFolder::~ProgramFolder() {
 void ProgramFolder::InstallTemplate() const {
     QDir().mkpath(Path(QStringLiteral("report")));
     QFile::remove(Path(QStringLiteral("report/st.rmf")));
-    if (!QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"), Path(QStringLiteral("report/st.rmf"))))
+    if (!QFile::copy(QStringLiteral(KELVARO_SOURCE_DIR "/printing/report/st.rmf"),
+                     Path(QStringLiteral("report/st.rmf"))))
         qFatal("cannot install the slip template");
 }
 

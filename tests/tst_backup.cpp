@@ -6,12 +6,12 @@
 #include "entry/entrytab.h"
 #include "shell/app.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
-#include "shell/filedialogs.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "testsupport.h"
+#include "widgets/controls.h"
+#include "widgets/filedialogs.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "data/database.h"
-#include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "testsupport.h"
+#include "widgets/dbgrid.h"
 
 #include <QAbstractItemModelTester>
 #include <QScrollBar>

@@ -5,12 +5,12 @@
 #include "entry/entrytab.h"
 #include "shell/app.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
-#include "shell/look.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "testsupport.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QProcess>

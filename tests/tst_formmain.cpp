@@ -7,11 +7,11 @@
 #include "query/querytab.h"
 #include "shell/app.h"
 #include "shell/desktop.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/settings.h"
 #include "testsupport.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -8,12 +8,12 @@
 #include "query/export.h"
 #include "query/xlswriter.h"
 #include "shell/app.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/operator.h"
 #include "shell/settings.h"
+#include "widgets/controls.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,6 @@
 #include "app/formmain.h"
 #include "app/formmmxg.h"
 #include "backup/backupform.h"
-#include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "entry/pickdate.h"
@@ -10,11 +9,12 @@
 #include "masterdata/mastertab.h"
 #include "query/querytab.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "testsupport.h"
+#include "widgets/controls.h"
+#include "widgets/dbgrid.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -7,15 +7,15 @@
 #include "entry/entrytab.h"
 #include "masterdata/mastertab.h"
 #include "shell/app.h"
-#include "shell/controls.h"
 #include "shell/gbk.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/operator.h"
 #include "shell/passwords.h"
 #include "shell/settings.h"
 #include "testsupport.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QLabel>

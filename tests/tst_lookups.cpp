@@ -2,7 +2,6 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/datasource.h"
-#include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "data/initialsindex.h"
 #include "data/query.h"
@@ -12,12 +11,13 @@
 #include "entry/pickers.h"
 #include "masterdata/mastertab.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "testsupport.h"
 #include "text/hzspell.h"
+#include "widgets/controls.h"
+#include "widgets/dbgrid.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,17 +1,17 @@
 #include "app/formmain.h"
 #include "app/formmmxg.h"
-#include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "masterdata/masteredit.h"
 #include "masterdata/mastertab.h"
-#include "shell/controls.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/operator.h"
 #include "shell/passwords.h"
 #include "testsupport.h"
+#include "widgets/controls.h"
+#include "widgets/dbgrid.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QPushButton>

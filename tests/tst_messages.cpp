@@ -12,6 +12,8 @@ private slots:
     void errorText();
     void guardShowsErrorsAndSwallowsStops();
     void questionAnswers();
+    void withoutAScreenTheCarefulAnswer_data();
+    void withoutAScreenTheCarefulAnswer();
 };
 
 void TestMessages::errorText_data() {
@@ -61,6 +63,24 @@ void TestMessages::questionAnswers() {
     QCOMPARE(shown[0].title, QStringLiteral("询问"));
     QCOMPARE(shown[0].icon, Msg::Icon::Question);
     QCOMPARE(shown[0].buttons, Msg::Buttons::YesNo);
+}
+
+void TestMessages::withoutAScreenTheCarefulAnswer_data() {
+    QTest::addColumn<Msg::Buttons>("buttons");
+    QTest::addColumn<Msg::Answer>("answer");
+    QTest::newRow("OK") << Msg::Buttons::Ok << Msg::Answer::Ok;
+    QTest::newRow("a question: no") << Msg::Buttons::YesNo << Msg::Answer::No;
+    QTest::newRow("OK or cancel: cancel") << Msg::Buttons::OkCancel << Msg::Answer::Cancel;
+}
+
+// A tool on a terminal has nobody to answer: nothing is done on its behalf.
+void TestMessages::withoutAScreenTheCarefulAnswer() {
+    QFETCH(Msg::Buttons, buttons);
+    QFETCH(Msg::Answer, answer);
+    Msg::SetScripted(false);
+    Msg::SetPresenter(nullptr);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("确定删除吗")));
+    QCOMPARE(Msg::Box(QStringLiteral("询问"), QStringLiteral("确定删除吗？"), Msg::Icon::Question, buttons), answer);
 }
 
 QTEST_GUILESS_MAIN(TestMessages)

@@ -6,13 +6,13 @@
 #include "printing/report/preview.h"
 #include "printing/slipprinter.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/errors.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/settings.h"
 #include "testsupport.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +67,6 @@ void TestPrintBuffer::cleanup() {
     QCOMPARE(Modal::Pending(), 0);
     m_f.reset();
 }
-
 
 void TestPrintBuffer::fill() {
     tab().SetText(1, QStringLiteral("张三"));

@@ -9,11 +9,11 @@
 #include "printing/slipprinter.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/settings.h"
 #include "testsupport.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,4 @@
 #include "app/formmain.h"
-#include "data/dbgrid.h"
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "masterdata/mastertab.h"
@@ -8,16 +7,17 @@
 #include "query/querytab.h"
 #include "query/xlswriter.h"
 #include "shell/clock.h"
-#include "shell/controls.h"
 #include "shell/desktop.h"
 #include "shell/errors.h"
-#include "shell/filedialogs.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/operator.h"
 #include "testsupport.h"
 #include "text/numtext.h"
+#include "widgets/controls.h"
+#include "widgets/dbgrid.h"
+#include "widgets/filedialogs.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QComboBox>
 #include <QDir>

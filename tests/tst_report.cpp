@@ -3,11 +3,11 @@
 #include "printing/report/pagesetup.h"
 #include "printing/report/preview.h"
 #include "shell/errors.h"
-#include "shell/filedialogs.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "testsupport.h"
+#include "widgets/filedialogs.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

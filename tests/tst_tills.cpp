@@ -13,12 +13,12 @@
 #include "shell/app.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
 #include "shell/passwords.h"
 #include "shell/settings.h"
 #include "testsupport.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // kelvaro-blankform PATH: writes the example background (a blank sales-slip
 // form) that the default template shows under its fields.
 #include "printing/report/blankform.h"
-#include "shell/look.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QTextStream>

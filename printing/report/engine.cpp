@@ -3,7 +3,7 @@
 #include "shell/atomicfile.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
+#include "widgets/modal.h"
 
 #include <QApplication>
 #include <QBuffer>

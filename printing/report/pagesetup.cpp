@@ -1,6 +1,6 @@
 #include "printing/report/pagesetup.h"
 
-#include "shell/look.h"
+#include "widgets/look.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,9 +21,8 @@ struct Paper {
 
 // Continuous forms are 241 mm (9.5 in) wide, torn into halves or thirds.
 constexpr Paper kPapers[] = {
-    {"241 × 140 毫米（二等分）", 241, 140}, {"241 × 93 毫米（三等分）", 241, 93},
-    {"241 × 280 毫米（整张）", 241, 280},   {"A4 210 × 297 毫米", 210, 297},
-    {"A5 148 × 210 毫米", 148, 210},       {"B5 176 × 250 毫米", 176, 250},
+    {"241 × 140 毫米（二等分）", 241, 140}, {"241 × 93 毫米（三等分）", 241, 93}, {"241 × 280 毫米（整张）", 241, 280},
+    {"A4 210 × 297 毫米", 210, 297},        {"A5 148 × 210 毫米", 148, 210},      {"B5 176 × 250 毫米", 176, 250},
 };
 
 QDoubleSpinBox *mmBox() {
@@ -71,7 +70,8 @@ TPageSetupForm::TPageSetupForm(const Report::Template &layout, QWidget *parent) 
     form->addRow(QStringLiteral("纸高"), HeightEdit);
     form->addRow(QStringLiteral("方向"), orientation);
     form->addRow(QString(), DrawnLabel);
-    form->addRow(new QLabel(QStringLiteral("只用于下一次打印或导出；要长期改变，请在“报表设计”的“纸张与底图”里修改。")));
+    form->addRow(
+        new QLabel(QStringLiteral("只用于下一次打印或导出；要长期改变，请在“报表设计”的“纸张与底图”里修改。")));
     form->addRow(buttons);
 
     m_updating = true;

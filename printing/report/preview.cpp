@@ -2,11 +2,11 @@
 
 #include "printing/report/pagesetup.h"
 #include "shell/errors.h"
-#include "shell/filedialogs.h"
 #include "shell/guard.h"
-#include "shell/look.h"
 #include "shell/messages.h"
-#include "shell/modal.h"
+#include "widgets/filedialogs.h"
+#include "widgets/look.h"
+#include "widgets/modal.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "printing/report/designer.h"
 #include "printing/report/engine.h"
 #include "printing/report/preview.h"
-#include "shell/modal.h"
+#include "widgets/modal.h"
 
 #include <QFileInfo>
 

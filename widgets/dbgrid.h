@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/controls.h"
+#include "widgets/controls.h"
 
 #include <QTableView>
 #include <functional>

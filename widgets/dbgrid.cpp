@@ -1,4 +1,4 @@
-#include "data/dbgrid.h"
+#include "widgets/dbgrid.h"
 
 #include "data/datasource.h"
 #include "data/query.h"

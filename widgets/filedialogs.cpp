@@ -1,6 +1,6 @@
-#include "shell/filedialogs.h"
+#include "widgets/filedialogs.h"
 
-#include "shell/modal.h"
+#include "widgets/modal.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
