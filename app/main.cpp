@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
     }
 
     // A server's database is copied with the backup's own tool before an upgrade.
-    BackupFiles::Server::UseForUpgrades();
+    BackupFiles::UseForUpgrades();
 
     auto settings = std::make_unique<TGlobal>(TGlobal::Path());
     QApplication::setApplicationName(App::Title());

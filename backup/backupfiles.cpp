@@ -1,9 +1,9 @@
 #include "backup/backupfiles.h"
 
+#include "data/connection.h"
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/firstcontent.h"
-#include "data/layout.h"
 #include "data/upgrade.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
@@ -199,7 +199,7 @@ QString DatedName(const QDateTime &when) {
 }
 
 QString SafetyName(const QDateTime &when) {
-    return Layout::SafetyCopyName(when);
+    return QStringLiteral("qvnDemo-safety-%1.mdb").arg(when.toString(kStamp));
 }
 
 Inspection Inspect(const QString &path, bool thorough) {
@@ -738,15 +738,24 @@ void SafetyCopy(const QString &connectionText, const QString &path) {
     dumpTo(connectionText, path);
 }
 
+} // namespace Server
+
 void UseForUpgrades() {
-    Upgrade::SetServerCopy([](const QString &connectionText, const QString &folder) {
+    Upgrade::SetSafetyCopy([](TConnection &c, const QString &folder) {
         if (!QDir().mkpath(folder))
             throw Exception(QStringLiteral("不能建立文件夹 %1").arg(QDir::toNativeSeparators(folder)));
-        const QString path = QDir(folder).filePath(SafetyName(Clock::Now()));
-        SafetyCopy(connectionText, path);
+        const bool server = c.Dialect().DriverName() == QLatin1String("QPSQL");
+        const QString path =
+            QDir(folder).filePath(server ? Server::SafetyName(Clock::Now()) : SafetyName(Clock::Now()));
+        if (server)
+            Server::SafetyCopy(c.ConnectionString, path);
+        else
+            CopyOpenDatabase(c.Database(), path);
         return path;
     });
 }
+
+namespace Server {
 
 QList<Copy> List(const QStringList &folders) {
     QList<Copy> copies;

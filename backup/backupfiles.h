@@ -87,8 +87,6 @@ public:
 // Raises Exception with the tool's words when it fails.
 QString BackUpInto(const QString &connectionText, const QString &folder, const QDateTime &now);
 void SafetyCopy(const QString &connectionText, const QString &path);
-// Makes SafetyCopy the copy taken before a server's database is upgraded.
-void UseForUpgrades();
 // Whether a file is an archive of the program's server database (pg_restore
 // reads it, and it holds the rows of the five tables); the reason when not.
 // Raises EToolMissing when pg_restore is not there to tell.
@@ -122,5 +120,9 @@ void SetToolFolders(const QStringList &folders);
 QList<Copy> List(const QStringList &folders);
 
 } // namespace Server
+
+// Makes the checked copies of a restore (CopyOpenDatabase, the server's
+// SafetyCopy) the copy taken before a database is upgraded.
+void UseForUpgrades();
 
 } // namespace BackupFiles

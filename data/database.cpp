@@ -115,8 +115,6 @@ void Open(TDemoDM &dm) {
         dm.democnn.Dialect().Prepare(dm.democnn.Database());
         try {
             upgrade = Upgrade::Run(dm.democnn, App::DataDir() + QStringLiteral("backup"));
-            if (upgrade.newer)
-                reason = Upgrade::NewerText(upgrade.from);
         } catch (const EDatabaseError &e) {
             reason = QStringLiteral("数据库升级失败，没有打开：%1").arg(e.Message());
         }

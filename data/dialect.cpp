@@ -162,12 +162,6 @@ QStringList SqliteDialect::SchemaVersionStatements(int version) const {
     return {QStringLiteral("PRAGMA user_version = %1").arg(version)};
 }
 
-QString SqliteDialect::CopyToFileStatement(const QString &path) const {
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QStringLiteral("VACUUM INTO '%1'").arg(quoted);
-}
-
 bool SqliteDialect::IsMissingTable(const QSqlError &error) const {
     return error.databaseText().contains(QLatin1String("no such table"));
 }

@@ -71,10 +71,6 @@ public:
     // The statements recording the version, run inside the upgrade's
     // transaction.
     virtual QStringList SchemaVersionStatements(int version) const = 0;
-    // A statement writing a whole, consistent copy of the open database to
-    // the file `path` (outside any transaction); empty where the database
-    // is no file of its own.
-    virtual QString CopyToFileStatement(const QString &) const { return QString(); }
     // Where saves overlap: a statement holding, until the transaction
     // ends, a lock on each value (by its key, ValueKey) within its space, so
     // two tills writing the same slip number or adding the same customer
@@ -137,7 +133,6 @@ public:
     // In the file's header (PRAGMA user_version).
     int SchemaVersion(const QSqlDatabase &db) const override;
     QStringList SchemaVersionStatements(int version) const override;
-    QString CopyToFileStatement(const QString &path) const override;
     QString Reason(const QSqlError &error) const override;
     // Registered with each connection the program opens.
     static constexpr const char *kPinyinCollation = "kelvaro_pinyin";

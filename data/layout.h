@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-
-// What the database's layout is, under the modules that write it.
+// The database's layout version, under the modules that write it.
 namespace Layout {
 
 // The layout this version writes. Versions:
@@ -11,11 +8,5 @@ namespace Layout {
 //      (passwords as plain text or hashed; slip numbers that may repeat)
 //   1  passwords hashed, slip numbers unique
 constexpr int kVersion = 1;
-
-// The name of a copy taken before the database is replaced or upgraded,
-// in the backup folder: qvnDemo-safety-yyyyMMdd-HHmmss.mdb.
-inline QString SafetyCopyName(const QDateTime &when) {
-    return QStringLiteral("qvnDemo-safety-%1.mdb").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-}
 
 } // namespace Layout

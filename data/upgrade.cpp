@@ -3,14 +3,10 @@
 #include "data/connection.h"
 #include "data/dialect.h"
 #include "data/firstcontent.h"
-#include "data/layout.h"
-#include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/passwords.h"
-#include "shell/privatefiles.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace Upgrade {
@@ -80,58 +76,29 @@ QString hashedPasswords(TConnection &c) {
     return QStringLiteral("%1 位员工的密码原来是明文保存的，现在只保存它的散列值。").arg(plain);
 }
 
-Upgrade::ServerCopy &serverCopy() {
-    static Upgrade::ServerCopy copy;
+Upgrade::SafetyCopy &safetyCopy() {
+    static Upgrade::SafetyCopy copy;
     return copy;
-}
-
-QString safetyCopy(TConnection &c, const QString &folder, int from) {
-    if (folder.isEmpty())
-        return QString();
-    if (c.Dialect().CopyToFileStatement(QString()).isEmpty()) {
-        if (!serverCopy())
-            return QString();
-        try {
-            return serverCopy()(c.ConnectionString, folder);
-        } catch (const Exception &e) {
-            throw EDatabaseError(QStringLiteral("不能写升级前的安全副本，没有升级：%1").arg(e.Message()));
-        }
-    }
-    if (!QDir().mkpath(folder))
-        throw EDatabaseError(QStringLiteral("不能建立文件夹 %1，没有升级。").arg(QDir::toNativeSeparators(folder)));
-    // Named as the safety copies a restore takes, so 恢复数据 lists it.
-    const QString path = QDir(folder).filePath(Layout::SafetyCopyName(Clock::Now()));
-    const QString temp = path + QStringLiteral(".v%1").arg(from);
-    QFile::remove(temp);
-    try {
-        c.Run([&](QSqlQuery &q) { return q.exec(c.Dialect().CopyToFileStatement(temp)); });
-    } catch (const EDatabaseError &) {
-        QFile::remove(temp);
-        throw;
-    }
-    PrivateFiles::Restrict(temp);
-    if (QFileInfo::exists(path) || !QFile::rename(temp, path)) {
-        QFile::remove(temp);
-        throw EDatabaseError(
-            QStringLiteral("不能写升级前的安全副本 %1，没有升级。").arg(QDir::toNativeSeparators(path)));
-    }
-    return path;
 }
 
 } // namespace
 
-void SetServerCopy(ServerCopy copy) {
-    serverCopy() = std::move(copy);
+void SetSafetyCopy(SafetyCopy copy) {
+    safetyCopy() = std::move(copy);
 }
 
 Outcome Run(TConnection &c, const QString &safetyFolder) {
     Outcome outcome;
     outcome.from = c.Dialect().SchemaVersion(c.Database());
-    if (outcome.from > kVersion)
-        outcome.newer = true;
     if (outcome.from >= kVersion)
         return outcome;
-    outcome.safetyCopy = safetyCopy(c, safetyFolder, outcome.from);
+    if (safetyCopy() && !safetyFolder.isEmpty()) {
+        try {
+            outcome.safetyCopy = safetyCopy()(c, safetyFolder);
+        } catch (const Exception &e) {
+            throw EDatabaseError(QStringLiteral("不能写升级前的安全副本，没有升级：%1").arg(e.Message()));
+        }
+    }
     TTransaction t(c);
     // Another till may have upgraded it while this one waited for the lock.
     if (c.Dialect().SchemaVersion(c.Database()) >= kVersion) {

@@ -22,7 +22,7 @@
 class TestUpgrade : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { BackupFiles::Server::UseForUpgrades(); }
+    void initTestCase() { BackupFiles::UseForUpgrades(); }
     void olderLayoutIsUpgradedOnce_data();
     void olderLayoutIsUpgradedOnce();
     void newerLayoutIsRefusedUntouched();
@@ -51,8 +51,8 @@ QVariant valueOf(const ProgramFolder &folder, const QString &sql) {
 }
 
 bool inserts(const ProgramFolder &folder, const QString &number) {
-    return folder.RunSeparately({QStringLiteral("insert into app_djb (djh, khxm, zje, sfzf) values ('%1', '新', 1, '')")
-                                     .arg(number)});
+    return folder.RunSeparately(
+        {QStringLiteral("insert into app_djb (djh, khxm, zje, sfzf) values ('%1', '新', 1, '')").arg(number)});
 }
 
 // The server's database brought back to the layout before versions:
@@ -87,8 +87,8 @@ void TestUpgrade::olderLayoutIsUpgradedOnce_data() {
     QTest::newRow("8f4f620: numbers unique") << QStringLiteral("8f4f620-unique-numbers.mdb") << false << false;
     QTest::newRow("6578718: the known password in one form")
         << QStringLiteral("6578718-known-password-form.mdb") << false << false;
-    QTest::newRow("7a9ed1f: the last before versions") << QStringLiteral("7a9ed1f-before-versions.mdb") << false
-                                                       << false;
+    QTest::newRow("7a9ed1f: the last before versions")
+        << QStringLiteral("7a9ed1f-before-versions.mdb") << false << false;
 }
 
 void TestUpgrade::olderLayoutIsUpgradedOnce() {
@@ -121,9 +121,9 @@ void TestUpgrade::olderLayoutIsUpgradedOnce() {
     }
     // The copy from before: of the file as it was, or the server's dump,
     // listed for a restore.
-    const QStringList copies = QDir(folder.Path(QStringLiteral("backup")))
-                                   .entryList({QStringLiteral("qvnDemo-safety-*.mdb"), QStringLiteral("qvnDemo-safety-*.dump")},
-                                              QDir::Files);
+    const QStringList copies =
+        QDir(folder.Path(QStringLiteral("backup")))
+            .entryList({QStringLiteral("qvnDemo-safety-*.mdb"), QStringLiteral("qvnDemo-safety-*.dump")}, QDir::Files);
     QCOMPARE(copies.size(), 1);
     if (fixture.isEmpty()) {
         const QString dump = folder.Path(QStringLiteral("backup/") + copies[0]);
@@ -131,7 +131,8 @@ void TestUpgrade::olderLayoutIsUpgradedOnce() {
         QCOMPARE(BackupFiles::Server::List({folder.Path(QStringLiteral("backup"))}).size(), 1);
     } else {
         const QString copy = folder.Path(QStringLiteral("backup/") + copies[0]);
-        QCOMPARE(QFile(copy).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFile(copy).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
         db.setDatabaseName(copy);
         QVERIFY(db.open());
@@ -178,11 +179,11 @@ void TestUpgrade::olderLayoutIsUpgradedOnce() {
         Database::Open(dm);
         QVERIFY(Msg::TakeShown().isEmpty());
     }
-    QCOMPARE(QDir(folder.Path(QStringLiteral("backup")))
-                 .entryList({QStringLiteral("qvnDemo-safety-*.mdb"), QStringLiteral("qvnDemo-safety-*.dump")},
-                            QDir::Files)
-                 .size(),
-             copies.size());
+    QCOMPARE(
+        QDir(folder.Path(QStringLiteral("backup")))
+            .entryList({QStringLiteral("qvnDemo-safety-*.mdb"), QStringLiteral("qvnDemo-safety-*.dump")}, QDir::Files)
+            .size(),
+        copies.size());
     QVERIFY(!App::Terminated());
 }
 
@@ -217,8 +218,8 @@ void TestUpgrade::noUpgradeWithoutItsSafetyCopy() {
     if (OnServer()) {
         makeOlderOnServer(folder);
     } else {
-        QVERIFY(QFile::copy(layouts(QStringLiteral("be6bbc6-plain-passwords-shared-number.mdb")),
-                            folder.DatabasePath()));
+        QVERIFY(
+            QFile::copy(layouts(QStringLiteral("be6bbc6-plain-passwords-shared-number.mdb")), folder.DatabasePath()));
         QFile::setPermissions(folder.DatabasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     // Where the backup folder should be, a file: no copy can be made.
