@@ -25,7 +25,7 @@ TFormHelp::TFormHelp(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormHelp"));
     setWindowTitle(QStringLiteral("在线帮助"));
     setFont(Look::Song(12));
-    auto *title = new QLabel(QStringLiteral("Kelvaro 销售单据管理  版本 %1").arg(QStringLiteral(KELVARO_VERSION)));
+    auto *title = new QLabel(QStringLiteral("Kelvaro 销售单据管理  版本 %1").arg(App::Version()));
     title->setFont(Look::Song(18, true));
     auto *maker = new QLabel(QStringLiteral("Velmor软件  ·  为小商店开单、打印、查询而做"));
     auto *files = new QGridLayout;

@@ -8,7 +8,7 @@
 #include "shell/app.h"
 #include "text/numtext.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

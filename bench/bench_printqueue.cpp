@@ -10,8 +10,8 @@
 #include "privateservice.h"
 #include "shop.h"
 
-#include "printing/report/engine.h"
 #include "printing/report/preview.h"
+#include "printing/report/printer.h"
 #include "printing/slipprinter.h"
 
 #include <QApplication>

@@ -14,10 +14,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <cstdio>
-#include <unistd.h>
 
 namespace Export {
 namespace {
@@ -26,18 +22,6 @@ namespace {
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// The grid's data set walked without repainting the grid, and put back
-// where it was afterwards.
-struct QuietWalk {
-    explicit QuietWalk(TQuery &q) : query(q), row(q.RecNo()) { q.DisableControls(); }
-    ~QuietWalk() {
-        query.SetRecNo(row);
-        query.EnableControls();
-    }
-    TQuery &query;
-    int row;
 };
 
 int progressDelay = 500;
@@ -76,61 +60,7 @@ private:
     bool m_seenUp = false;
 };
 
-const QString kWorkPrefix = QStringLiteral(".kelvaro-export-");
-
-// Work folders left by an export that was killed half way: ours, by name and owner.
-void removeLeftovers(const QString &folder) {
-    const QFileInfoList entries = QDir(folder).entryInfoList({kWorkPrefix + QStringLiteral("??????")},
-                                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &e : entries)
-        if (!e.isSymLink() && e.ownerId() == ::getuid())
-            QDir(e.absoluteFilePath()).removeRecursively();
-}
-
-// The list as numbers where they are numbers: prices and amounts with two
-// decimals, quantities as they are; everything else as text.
-ColumnKind kindOf(const QString &field) {
-    static const QRegularExpression money(QStringLiteral("^(dj[1-6]|je[1-6]|zje)$"));
-    static const QRegularExpression number(QStringLiteral("^sl[1-6]$"));
-    if (money.match(field.toLower()).hasMatch())
-        return ColumnKind::Money;
-    if (number.match(field.toLower()).hasMatch())
-        return ColumnKind::Number;
-    return ColumnKind::Text;
-}
-
 } // namespace
-
-// The .xlsx is made in a work folder of our own inside the target folder
-// (nobody else can plant a link there), synced, and renamed over the target.
-bool WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
-               const std::function<bool(XlsxWriter &)> &rows) {
-    // A read-only workbook stays as it is; the rename below would not ask.
-    if (AtomicFile::IsWriteProtected(file))
-        throw Exception(AtomicFile::WriteProtectedText(file));
-    const QString folder = QFileInfo(file).absolutePath();
-    removeLeftovers(folder);
-    QTemporaryDir work(QDir(folder).filePath(kWorkPrefix + QStringLiteral("XXXXXX")));
-    if (!work.isValid())
-        throw Exception(AtomicFile::CannotWriteText(file));
-    const QString temp = work.filePath(QStringLiteral("book.xlsx"));
-    try {
-        XlsxWriter writer(temp);
-        writer.SetColumns(titles, kinds);
-        if (!rows(writer))
-            return false; // the work folder goes with everything in it
-        writer.Save();
-    } catch (const Exception &) {
-        throw Exception(AtomicFile::CannotWriteText(file));
-    }
-    QFile made(temp);
-    if (!made.open(QIODevice::ReadWrite) || ::fsync(made.handle()) != 0)
-        throw Exception(AtomicFile::CannotWriteText(file));
-    made.close();
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0)
-        throw Exception(AtomicFile::CannotWriteText(file));
-    return true;
-}
 
 void SetProgressDelay(int ms) {
     progressDelay = ms;
@@ -177,84 +107,30 @@ void ExportGridToExcel(TDBGrid *grid) {
 
     QStringList titles;
     QVector<int> fields;
-    QVector<ColumnKind> kinds;
     for (int c = 0; c < source->columnCount(); ++c) {
         if (grid->isColumnHidden(c))
             continue;
         titles << source->headerData(c, Qt::Horizontal).toString();
         fields << source->FieldOfColumn(c);
-        kinds << Export::kindOf(q.FieldName(source->FieldOfColumn(c)));
     }
-    const auto rowOf = [&q, &fields] {
-        QStringList cells;
-        cells.reserve(fields.size());
-        for (int f : std::as_const(fields))
-            cells << q.Text(q.RecNo(), f);
-        return cells;
-    };
-    int written = 0;
-    bool whole = true;
+    Export::Written written;
     try {
         const Export::WaitCursor wait;
-        const Export::QuietWalk walk(q);
-        // As far as the format goes: the rest is left out, and said so.
-        const int room = (xlsx ? Export::XlsxWriter::kMaxRows : XlsWriter::kMaxRows) - 1;
-        Export::Progress progress(grid->window(), std::min(records, room));
-        // Every record, until the sheet is full or the operator stops it.
-        // The slip list is read anew by row key, so its rows do not pile up
-        // in the list as they are written; any other list is walked as it is.
-        const auto walkRows = [&](const std::function<bool(const QStringList &)> &add) {
-            if (q.CanWalkByKey()) {
-                bool stopped = false;
-                q.WalkByKey([&](const QVector<QVariant> &row) {
-                    if (!progress.Step(written)) {
-                        stopped = true;
-                        return false;
-                    }
-                    QStringList cells;
-                    cells.reserve(fields.size());
-                    for (int f : std::as_const(fields))
-                        cells << q.TextOf(row, f);
-                    if (!add(cells))
-                        return false; // the sheet is full
-                    ++written;
-                    return true;
-                });
-                return !stopped;
-            }
-            for (q.First(); !q.Eof(); q.Next()) {
-                if (!progress.Step(written))
-                    return false;
-                if (!add(rowOf()))
-                    break;
-                ++written;
-            }
-            return true;
-        };
-        if (xlsx) {
-            whole = Export::WriteXlsx(file, titles, kinds, [&](Export::XlsxWriter &writer) {
-                return walkRows([&writer](const QStringList &cells) { return writer.AddRow(cells); });
-            });
-        } else {
-            XlsWriter writer;
-            writer.SetColumns(titles, kinds);
-            whole = walkRows([&writer](const QStringList &cells) { return writer.AddRow(cells); });
-            if (whole)
-                writer.Save(file);
-        }
+        Export::Progress progress(grid->window(), std::min(records, Export::Room(xlsx)));
+        written = Export::WriteList(q, fields, titles, file, xlsx, [&progress](int row) { return progress.Step(row); });
     } catch (const Exception &e) {
         Msg::ShowMessage(
             QStringLiteral("导出失败，文件没有保存：%1\n%2").arg(QDir::toNativeSeparators(file), e.Message()));
         return;
     }
-    if (!whole)
+    if (!written.whole)
         return; // stopped by the operator: no file, and nothing to say
     // What was written, and what the format could not hold.
     QStringList said;
-    if (written < records) {
-        said << QStringLiteral("已导出 %1 行到：%2").arg(written).arg(QDir::toNativeSeparators(file))
+    if (written.rows < records) {
+        said << QStringLiteral("已导出 %1 行到：%2").arg(written.rows).arg(QDir::toNativeSeparators(file))
              << QStringLiteral("另有 %1 行没有导出：%2最多只能容纳 %3 行（含标题行）。")
-                    .arg(records - written)
+                    .arg(records - written.rows)
                     .arg(xlsx ? QStringLiteral("Excel 2007+ 文件（.xlsx）")
                               : QStringLiteral("Excel 97–2003 文件（.xls）"))
                     .arg(xlsx ? Export::XlsxWriter::kMaxRows : XlsWriter::kMaxRows);
@@ -263,7 +139,7 @@ void ExportGridToExcel(TDBGrid *grid) {
     }
     if (!Desktop::Open(file)) {
         if (said.isEmpty())
-            said << QStringLiteral("已导出 %1 行到：%2").arg(written).arg(QDir::toNativeSeparators(file));
+            said << QStringLiteral("已导出 %1 行到：%2").arg(written.rows).arg(QDir::toNativeSeparators(file));
         said << QStringLiteral("没有找到能打开它的电子表格程序。");
     }
     if (!said.isEmpty())

@@ -1,12 +1,6 @@
 #pragma once
 
-#include "query/xlsxwriter.h"
-#include "query/xlswriter.h"
-
-#include <QString>
-#include <QStringList>
-#include <QVector>
-#include <functional>
+#include "query/workbook.h"
 
 class TDBGrid;
 
@@ -17,13 +11,6 @@ class TDBGrid;
 void ExportGridToExcel(TDBGrid *grid);
 
 namespace Export {
-
-// Writes an .xlsx whole: made in a work folder of its own beside `file`,
-// synced and renamed over it. `rows` returns false to give up: nothing is
-// written and WriteXlsx returns false. Raises Exception, leaving `file` as
-// it was.
-bool WriteXlsx(const QString &file, const QStringList &titles, const QVector<ColumnKind> &kinds,
-               const std::function<bool(XlsxWriter &)> &rows);
 
 // How long an export runs before its progress window with 取消 appears (ms).
 void SetProgressDelay(int ms);

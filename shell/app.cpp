@@ -27,6 +27,10 @@ QString Title() {
     return QStringLiteral("Kelvaro");
 }
 
+QString Version() {
+    return QStringLiteral(KELVARO_VERSION);
+}
+
 QString ProgramFile() {
     if (!state().programFile.isEmpty())
         return state().programFile;

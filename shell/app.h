@@ -7,7 +7,8 @@
 // how it ends.
 namespace App {
 
-QString Title(); // "Kelvaro"
+QString Title();   // "Kelvaro"
+QString Version(); // "0.1"
 
 // The program file's full path. Tests point it into a temporary folder.
 QString ProgramFile();

@@ -1,5 +1,7 @@
 #include "shell/commandline.h"
 
+#include "shell/app.h"
+
 namespace CommandLine {
 
 Options Parse(const QStringList &args) {
@@ -46,7 +48,7 @@ QString HelpText() {
 }
 
 QString VersionText() {
-    return QStringLiteral("Kelvaro %1\n").arg(QStringLiteral(KELVARO_VERSION));
+    return QStringLiteral("Kelvaro %1\n").arg(App::Version());
 }
 
 } // namespace CommandLine

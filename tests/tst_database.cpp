@@ -8,7 +8,7 @@
 #include "shell/operator.h"
 #include "shell/passwords.h"
 #include "shell/settings.h"
-#include "testsupport.h"
+#include "coresupport.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,8 +1,8 @@
+#include "coresupport.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "shell/errors.h"
-#include "testsupport.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,7 +1,7 @@
+#include "coresupport.h"
 #include "shell/errors.h"
 #include "shell/gbk.h"
 #include "shell/settings.h"
-#include "testsupport.h"
 
 #include <QFile>
 #include <QtTest>

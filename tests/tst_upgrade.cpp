@@ -1,4 +1,5 @@
 #include "backup/backupfiles.h"
+#include "coresupport.h"
 #include "data/database.h"
 #include "data/demodm.h"
 #include "data/upgrade.h"
@@ -6,7 +7,6 @@
 #include "shell/errors.h"
 #include "shell/messages.h"
 #include "shell/passwords.h"
-#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>

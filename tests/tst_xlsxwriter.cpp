@@ -1,6 +1,6 @@
 #include "query/xlsxwriter.h"
 #include "shell/errors.h"
-#include "testsupport.h"
+#include "coresupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

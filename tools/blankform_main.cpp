@@ -1,16 +1,14 @@
 // kelvaro-blankform PATH: writes the example background (a blank sales-slip
 // form) that the default template shows under its fields.
 #include "printing/report/blankform.h"
-#include "widgets/look.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    Look::Apply(app);
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
         QTextStream(stderr) << "usage: kelvaro-blankform PATH\n";

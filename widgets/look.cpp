@@ -1,5 +1,7 @@
 #include "widgets/look.h"
 
+#include "shell/fonts.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -86,12 +88,7 @@ private:
 } // namespace
 
 void Apply(QApplication &app) {
-    // The forms name the Song face by its Windows names; the closest face a
-    // Debian machine has is AR PL UMing.
-    const QStringList song = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-                              QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
-    QFont::insertSubstitutions(QStringLiteral("宋体"), song);
-    QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
+    Fonts::SubstituteSong();
 
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p;
@@ -128,10 +125,7 @@ void Apply(QApplication &app) {
 }
 
 QFont Song(int pixelSize, bool bold) {
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
+    return Fonts::Song(pixelSize, bold);
 }
 
 } // namespace Look

@@ -1,11 +1,14 @@
 #include "printing/report/blankform.h"
 
+#include "shell/fonts.h"
+
 #include <QFont>
 #include <QPainter>
 
 namespace BlankForm {
 
 QImage Draw(double dpi) {
+    Fonts::SubstituteSong();
     const auto px = [dpi](double mm) { return mm * dpi / 25.4; };
     const QSize size(qRound(px(241)), qRound(px(140)));
     QImage image(size, QImage::Format_RGB32);

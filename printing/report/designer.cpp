@@ -1,8 +1,8 @@
 #include "printing/report/designer.h"
 
 #include "printing/report/designerparts.h"
-#include "printing/report/engine.h"
 #include "printing/report/preview.h"
+#include "printing/report/printdialog.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
 #include "shell/messages.h"

@@ -1,6 +1,7 @@
 #include "printing/report/preview.h"
 
 #include "printing/report/pagesetup.h"
+#include "printing/report/printdialog.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
 #include "shell/messages.h"

@@ -1,5 +1,7 @@
 #include "printing/report/render.h"
 
+#include "shell/fonts.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -35,6 +37,7 @@ int flagsOf(const Item &item) {
 }
 
 QFont baseFont(const Item &item, double pointSize) {
+    Fonts::SubstituteSong();
     QFont f(item.fontFamily);
     f.setPointSizeF(pointSize);
     f.setBold(item.bold);
@@ -173,6 +176,7 @@ QVector<int> OutsideArea(const Template &t, const Row &row, const QRectF &area, 
 }
 
 void Render(QPainter &p, const Template &t, const Row &row, const RenderOptions &o) {
+    Fonts::SubstituteSong();
     const Mapper map = mapperFor(p, t, o);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -213,6 +217,7 @@ void Render(QPainter &p, const Template &t, const Row &row, const RenderOptions 
 }
 
 void RenderCalibration(QPainter &p, const Template &t, const RenderOptions &o) {
+    Fonts::SubstituteSong();
     const Mapper map = mapperFor(p, t, o);
     p.save();
     p.setPen(QPen(Qt::black, map.width(0.2)));

@@ -1,8 +1,8 @@
 #include "printing/report/report.h"
 
 #include "printing/report/designer.h"
-#include "printing/report/engine.h"
 #include "printing/report/preview.h"
+#include "printing/report/printdialog.h"
 #include "widgets/modal.h"
 
 #include <QFileInfo>
