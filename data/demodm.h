@@ -41,6 +41,8 @@ public:
     TQuery qdjcx{democnn, QStringLiteral("qdjcx"), this};
     TDataSource qdjcx_s{qdjcx, QStringLiteral("qdjcx_s"), this};
     TQuery qsum{democnn, QStringLiteral("qsum"), this};
+    // The sales figures (Statistics::Figures).
+    TQuery qtj{democnn, QStringLiteral("qtj"), this};
     TQuery qkh{democnn, QStringLiteral("qkh"), this};
     TDataSource qkh_s{qkh, QStringLiteral("qkh_s"), this};
     TQuery qsp{democnn, QStringLiteral("qsp"), this};

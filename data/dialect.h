@@ -81,6 +81,10 @@ public:
     // Whether a result may be read from the engine while other statements
     // run on the same connection (so a long list is fetched as it is shown).
     virtual bool StreamsRows() const { return true; }
+    // The day ("yyyy-MM-dd") and the month ("yyyy-MM") of a date-time
+    // column, as text to group by: SQLite keeps the date-time as that text.
+    virtual QString DayOf(const QString &column) const { return QStringLiteral("substr(%1,1,10)").arg(column); }
+    virtual QString MonthOf(const QString &column) const { return QStringLiteral("substr(%1,1,7)").arg(column); }
     // A condition that is true for the rows whose `column` matches the
     // initials in parameter `param` by any reading (InitialsMatchAnyReading),
     // evaluated by the engine; empty when the engine cannot, and the rows
@@ -180,6 +184,12 @@ public:
     QString ValueLocksStatement(const QList<std::tuple<int, qint32, bool>> &locks) const override;
     // One connection runs one statement at a time: results are read whole.
     bool StreamsRows() const override { return false; }
+    QString DayOf(const QString &column) const override {
+        return QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(column);
+    }
+    QString MonthOf(const QString &column) const override {
+        return QStringLiteral("to_char(%1,'YYYY-MM')").arg(column);
+    }
     QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const override;
     bool IsUniqueIndex(const QSqlDatabase &db, const QString &index) const override;
     // In a table of its own, kelvaro_schema.
