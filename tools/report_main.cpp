@@ -19,12 +19,11 @@
 namespace {
 
 QString usageText() {
-    return QStringLiteral(
-        "用法：kelvaro-report --by day|month|customer|product|salesperson|biller|payment\n"
-        "                     --from YYYY-MM-DD --to YYYY-MM-DD [--top N]\n"
-        "                     [--data 文件夹 | --server 连接]\n"
-        "按日、月、客户、商品、销售员、开票员或付款方式统计两个日期之间（含这两天）的销售单，\n"
-        "作废的单据不计。输出 CSV（UTF-8）：key,slips,total；商品为 key,quantity,amount。\n");
+    return QStringLiteral("用法：kelvaro-report --by day|month|customer|product|salesperson|biller|payment\n"
+                          "                     --from YYYY-MM-DD --to YYYY-MM-DD [--top N]\n"
+                          "                     [--data 文件夹 | --server 连接]\n"
+                          "按日、月、客户、商品、销售员、开票员或付款方式统计两个日期之间（含这两天）的销售单，\n"
+                          "作废的单据不计。输出 CSV（UTF-8）：key,slips,total；商品为 key,quantity,amount。\n");
 }
 
 QDate dateOf(const QString &text) {
@@ -77,9 +76,10 @@ int main(int argc, char **argv) {
     }
     const std::optional<Statistics::By> grouping = Statistics::FromName(by);
     if (!grouping)
-        return fail(QStringLiteral("不认识的统计方式：%1（可用：day、month、customer、product、salesperson、biller、payment）")
-                        .arg(by),
-                    2);
+        return fail(
+            QStringLiteral("不认识的统计方式：%1（可用：day、month、customer、product、salesperson、biller、payment）")
+                .arg(by),
+            2);
     const QDate first = dateOf(from);
     const QDate last = dateOf(to);
     if (!first.isValid())
