@@ -10,6 +10,7 @@
 #include "masterdata/mastertab.h"
 #include "printing/slipprinter.h"
 #include "query/querytab.h"
+#include "statistics/statstab.h"
 #include "shell/app.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
@@ -38,6 +39,7 @@ void TFormmain::SetDataModule(TDemoDM *dm) {
     TabSheet1->SetDataModule(dm);
     TabSheet2->SetDataModule(dm);
     TabSheet3->SetDataModule(dm);
+    TabSheet5->SetDataModule(dm);
 }
 
 void TFormmain::SetDialogs(TFormdl *login, TFormmmxg *password) {
@@ -80,6 +82,8 @@ void TFormmain::BuildWindow() {
     TabSheet3 = new TMasterTab;
     pg1->addTab(TabSheet3, QStringLiteral("基础数据管理"));
     TabSheet4 = addPage("TabSheet4", QStringLiteral("在线帮助"));
+    TabSheet5 = new TStatsTab;
+    pg1->addTab(TabSheet5, QStringLiteral("销售统计"));
 
     BitBtn2 = new QPushButton(QStringLiteral("退出"), TabSheet1);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
@@ -174,6 +178,8 @@ void TFormmain::pg1Change() {
     QWidget *page = pg1->currentWidget();
     if (page == TabSheet2)
         TabSheet2->Enter();
+    if (page == TabSheet5)
+        TabSheet5->Enter();
     if (page == TabSheet3) {
         TabSheet3->Enter();
         SetCbdyChecked(m_settings.strdyf == QLatin1String("Y"));

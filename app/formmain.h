@@ -10,12 +10,13 @@ class TDemoDM;
 class TEntryTab;
 class TQueryTab;
 class TMasterTab;
+class TStatsTab;
 class TFormdl;
 class TFormmmxg;
 class TGlobal;
 class TSlipPrinter;
 
-// The main window: four tabs where all daily work happens.
+// The main window: the tabs where all daily work happens.
 class TFormmain : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +57,7 @@ public:
     TQueryTab *TabSheet2 = nullptr;
     TMasterTab *TabSheet3 = nullptr;
     QWidget *TabSheet4 = nullptr;
+    TStatsTab *TabSheet5 = nullptr; // 销售统计, after the four so their places stay
     QPushButton *BitBtn2 = nullptr;
     QCheckBox *cbdy = nullptr;
     QPushButton *SpeedButton35 = nullptr;

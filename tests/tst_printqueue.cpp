@@ -7,6 +7,7 @@
 #include "printing/report/preview.h"
 #include "printing/report/printer.h"
 #include "printing/slipprinter.h"
+#include "statistics/statstab.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
@@ -68,6 +69,7 @@ private slots:
     void pageSetupIsForOnePrint();
     void namedSheetDriverTakesTheFormOnceAdded();
     void printerWithoutThePaperSaysSo();
+    void salesFiguresPrintOnA4();
 
 private:
     static constexpr double kDpi = 180;       // the dot-matrix driver's own grid
@@ -792,6 +794,40 @@ void TestPrintQueue::printerWithoutThePaperSaysSo() {
         if (QLatin1String(c.queue) == QLatin1String("kelvaro-epson24") && !c.takes)
             QVERIFY2(problem.contains(QStringLiteral("宽 12.7～381 毫米")), qPrintable(problem));
     }
+}
+
+// The sales figures through the real print dialog to a printer that knows
+// only A4 and Letter: one A4 page, its chart and table on it.
+void TestPrintQueue::salesFiguresPrintOnA4() {
+    QVERIFY(m_f->folder.RunSeparately(
+        {"insert into app_djb (djh, khxm, drq, zje, sfzf) values ('1', '张三', '2026-12-01 09:00:00', 300, '')",
+         "insert into app_djb (djh, khxm, drq, zje, sfzf) values ('2', '李四', '2026-12-10 09:00:00', 120, '')",
+         "insert into app_djb (djh, khxm, drq, zje, sfzf) values ('3', '张三', '2026-11-10 09:00:00', 80, '')"}));
+    m_f->select(m_f->form->TabSheet5);
+    QCOMPARE(m_f->form->TabSheet5->Lines().size(), 2);
+    bool picked = false;
+    WhenShown<QPrintDialog>(this, [&picked](QPrintDialog &d) {
+        picked = pickQueue(d, QStringLiteral("kelvaro-a4"));
+        d.accept();
+    });
+    QTest::mouseClick(m_f->form->TabSheet5->btnPrint, Qt::LeftButton);
+    QVERIFY(picked);
+    QCOMPARE(Msg::TakeShown().size(), 0);
+    QVERIFY(waitForJob(QStringLiteral("kelvaro-a4")));
+    const QImage page = renderPostScript(output(QStringLiteral("kelvaro-a4")));
+    QVERIFY(!page.isNull());
+    // A4 either way up, as the driver feeds it.
+    const QSizeF size(mm(page.width()), mm(page.height()));
+    const QSizeF a4 = size.width() > size.height() ? QSizeF(297, 210) : QSizeF(210, 297);
+    QVERIFY2(std::abs(size.width() - a4.width()) < 1 && std::abs(size.height() - a4.height()) < 1,
+             qPrintable(QStringLiteral("%1 x %2 mm").arg(size.width()).arg(size.height())));
+    // Printed: the chart's bars and the table's lines, not an empty sheet.
+    int ink = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2)
+            if (qGray(page.pixel(x, y)) < 128)
+                ++ink;
+    QVERIFY2(ink > 5000, qPrintable(QString::number(ink)));
 }
 
 int main(int argc, char **argv) {
