@@ -89,10 +89,10 @@ int main(int argc, char **argv) {
         if (!service->Started())
             return 1;
         connection = QStringLiteral("host='%1/run' user='kelvaro' dbname='kelvaro_stats'").arg(service->Folder());
-        QProcess::execute(QStringLiteral("createdb"), {QStringLiteral("-h"), service->Folder() + QStringLiteral("/run"),
-                                                       QStringLiteral("-U"), QStringLiteral("kelvaro"),
-                                                       QStringLiteral("-T"), QStringLiteral("kelvaro_template"),
-                                                       QStringLiteral("kelvaro_stats")});
+        QProcess::execute(QStringLiteral("createdb"),
+                          {QStringLiteral("-h"), service->Folder() + QStringLiteral("/run"), QStringLiteral("-U"),
+                           QStringLiteral("kelvaro"), QStringLiteral("-T"), QStringLiteral("kelvaro_template"),
+                           QStringLiteral("kelvaro_stats")});
         QString error;
         if (!FirstContent::CreateOnServer(connection, &error))
             qFatal("%s", qPrintable(error));
@@ -129,8 +129,8 @@ int main(int argc, char **argv) {
         sql.replace(QStringLiteral(":rq1"), QStringLiteral("'%1 00:00:00'").arg(to.addDays(1).toString(Qt::ISODate)));
         QProcess p;
         if (server)
-            p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), connection,
-                                             QStringLiteral("-c"), sql});
+            p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"),
+                                             connection, QStringLiteral("-c"), sql});
         else
             p.start(QStringLiteral("sqlite3"), {folder.filePath(QStringLiteral("qvnDemo.mdb")), sql});
         p.waitForFinished(-1);
@@ -146,8 +146,8 @@ int main(int argc, char **argv) {
     for (Statistics::By by : Statistics::All()) {
         for (const auto &[name, range] : ranges) {
             qsizetype groups = 0;
-            const double program = bestOfThree(
-                [&] { groups = Statistics::Figures(dm.qtj, by, range.first, range.second).size(); });
+            const double program =
+                bestOfThree([&] { groups = Statistics::Figures(dm.qtj, by, range.first, range.second).size(); });
             const QString statement = dm.qtj.StatementText();
             const double byShell = bestOfThree([&] { shell(statement, range.first, range.second); });
             std::printf("%-12s %-9s %8lld %8.1f ms %8.1f ms %5.2fx\n", qPrintable(Statistics::NameOf(by)), name,

@@ -216,8 +216,9 @@ std::pair<QDate, QDate> TStatsTab::Period() const {
     const QDate from = dateOf(edFrom);
     const QDate to = dateOf(edTo);
     if (to < from)
-        Refuse(QStringLiteral("结束日期 %1 在开始日期 %2 之前。").arg(DateText::DateToStr(to), DateText::DateToStr(from)),
-               edTo);
+        Refuse(
+            QStringLiteral("结束日期 %1 在开始日期 %2 之前。").arg(DateText::DateToStr(to), DateText::DateToStr(from)),
+            edTo);
     return {from, to};
 }
 
@@ -311,27 +312,23 @@ QString TStatsTab::Summary() const {
 
 QStringList TStatsTab::Titles() const {
     if (m_by == By::Product)
-        return {QStringLiteral("商品"), QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("单数"),
+        return {QStringLiteral("商品"), QStringLiteral("数量"),     QStringLiteral("金额"),     QStringLiteral("单数"),
                 QStringLiteral("占比"), QStringLiteral("上期数量"), QStringLiteral("上期金额"), QStringLiteral("变化")};
-    return {Statistics::CaptionOf(m_by), QStringLiteral("单数"),     QStringLiteral("金额"),
-            QStringLiteral("平均每单"),  QStringLiteral("占比"),     QStringLiteral("上期单数"),
+    return {Statistics::CaptionOf(m_by), QStringLiteral("单数"), QStringLiteral("金额"),
+            QStringLiteral("平均每单"),  QStringLiteral("占比"), QStringLiteral("上期单数"),
             QStringLiteral("上期金额"),  QStringLiteral("变化")};
 }
 
 QStringList TStatsTab::Cells(const Line &line) const {
     const QString change = Statistics::ChangeText(line.before.total, line.now.total);
     if (m_by == By::Product)
-        return {shownKey(line.now.key),
-                quantity(line.now.quantity),
-                money(line.now.total),
-                QString::number(line.now.slips),
-                percent(line.share),
-                quantity(line.before.quantity),
-                money(line.before.total),
-                change};
-    return {shownKey(line.now.key),          QString::number(line.now.slips),    money(line.now.total),
-            money(line.now.Average()),        percent(line.share),                QString::number(line.before.slips),
-            money(line.before.total),         change};
+        return {shownKey(line.now.key),   quantity(line.now.quantity),
+                money(line.now.total),    QString::number(line.now.slips),
+                percent(line.share),      quantity(line.before.quantity),
+                money(line.before.total), change};
+    return {
+        shownKey(line.now.key), QString::number(line.now.slips),    money(line.now.total),    money(line.now.Average()),
+        percent(line.share),    QString::number(line.before.slips), money(line.before.total), change};
 }
 
 void TStatsTab::ShowTable() {
@@ -539,10 +536,10 @@ void TStatsTab::btnExcelClick() {
         return;
     const QVector<ColumnKind> kinds =
         m_by == By::Product
-            ? QVector<ColumnKind>{ColumnKind::Text,   ColumnKind::Number, ColumnKind::Money, ColumnKind::Number,
-                                  ColumnKind::Text,   ColumnKind::Number, ColumnKind::Money, ColumnKind::Text}
-            : QVector<ColumnKind>{ColumnKind::Text,  ColumnKind::Number, ColumnKind::Money, ColumnKind::Money,
-                                  ColumnKind::Text,  ColumnKind::Number, ColumnKind::Money, ColumnKind::Text};
+            ? QVector<ColumnKind>{ColumnKind::Text, ColumnKind::Number, ColumnKind::Money, ColumnKind::Number,
+                                  ColumnKind::Text, ColumnKind::Number, ColumnKind::Money, ColumnKind::Text}
+            : QVector<ColumnKind>{ColumnKind::Text, ColumnKind::Number, ColumnKind::Money, ColumnKind::Money,
+                                  ColumnKind::Text, ColumnKind::Number, ColumnKind::Money, ColumnKind::Text};
     try {
         Export::WriteXlsx(file, Titles(), kinds, [this](Export::XlsxWriter &writer) {
             for (const Line &line : m_lines)
@@ -582,8 +579,7 @@ void TStatsTab::btnChartClick() {
         QPdfWriter writer(&bytes);
         writer.setCreator(QStringLiteral("Kelvaro"));
         writer.setResolution(300);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
         QPainter p(&writer);
         PaintReport(p, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())),
                     [&writer] { return writer.newPage(); });
@@ -612,8 +608,10 @@ void TStatsTab::btnPrintClick() {
     QPainter p;
     if (!p.begin(&printer))
         throw Exception(QStringLiteral("打印机无法开始打印：%1").arg(printer.printerName()));
-    PaintReport(p, printer.pageLayout().paintRectPixels(printer.resolution()).translated(
-                       -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()),
+    PaintReport(p,
+                printer.pageLayout()
+                    .paintRectPixels(printer.resolution())
+                    .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()),
                 [&printer] { return printer.newPage(); });
 }
 
@@ -621,8 +619,8 @@ bool TStatsTab::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         auto *field = qobject_cast<QLineEdit *>(watched);
-        const bool calendar = key->key() == Qt::Key_F4 ||
-                              (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
+        const bool calendar =
+            key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
         if (field && calendar) {
             Guarded([this, field] { PickDate(field); });
             return true;

@@ -48,11 +48,12 @@ void TestFormmain::windowTabsAndControls() {
     QCOMPARE(w.objectName(), QStringLiteral("Formmain"));
     QCOMPARE(w.size(), QSize(867, 636));
     QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("pg1")), w.pg1);
-    const QStringList names{"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4"};
+    // The four in their places, 销售统计 after them.
+    const QStringList names{"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
     const QStringList captions{QStringLiteral("单据录入"), QStringLiteral("单据查询"), QStringLiteral("基础数据管理"),
-                               QStringLiteral("在线帮助")};
-    QCOMPARE(w.pg1->count(), 4);
-    for (int i = 0; i < 4; ++i) {
+                               QStringLiteral("在线帮助"), QStringLiteral("销售统计")};
+    QCOMPARE(w.pg1->count(), 5);
+    for (int i = 0; i < 5; ++i) {
         QCOMPARE(w.pg1->widget(i)->objectName(), names[i]);
         QCOMPARE(w.pg1->tabText(i), captions[i]);
     }

@@ -1,7 +1,4 @@
 #include "app/formmain.h"
-#include "entry/entrytab.h"
-#include "masterdata/mastertab.h"
-#include "query/querytab.h"
 #include "data/demodm.h"
 #include "shell/clock.h"
 #include "shell/desktop.h"
@@ -19,7 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 #include <memory>
@@ -34,7 +30,6 @@ private slots:
     void init();
     void cleanup();
 
-    void fifthTabLeavesTheFourInPlace();
     void entersOnThisMonthAgainstLastMonth();
     void groupingsAndTopN_data();
     void groupingsAndTopN();
@@ -93,17 +88,6 @@ QStringList TestStatsTab::column(int c) const {
     return cells;
 }
 
-void TestStatsTab::fifthTabLeavesTheFourInPlace() {
-    QTabWidget *pages = m_f->form->pg1;
-    QCOMPARE(pages->count(), 5);
-    QCOMPARE(pages->indexOf(m_f->form->TabSheet1), 0);
-    QCOMPARE(pages->indexOf(m_f->form->TabSheet2), 1);
-    QCOMPARE(pages->indexOf(m_f->form->TabSheet3), 2);
-    QCOMPARE(pages->indexOf(m_f->form->TabSheet4), 3);
-    QCOMPARE(pages->indexOf(m_f->form->TabSheet5), 4);
-    QCOMPARE(pages->tabText(4), QStringLiteral("销售统计"));
-}
-
 void TestStatsTab::entersOnThisMonthAgainstLastMonth() {
     enter();
     QCOMPARE(tab().edFrom->text(), QStringLiteral("2026-12-01"));
@@ -160,9 +144,15 @@ void TestStatsTab::badDateIsRefused_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("said");
-    QTest::newRow("no such day") << "2026-02-30" << "2026-03-01" << "日期不对：2026-02-30";
-    QTest::newRow("empty") << "" << "2026-03-01" << "请输入日期";
-    QTest::newRow("backwards") << "2026-03-02" << "2026-03-01" << "在开始日期 2026-03-02 之前";
+    QTest::newRow("no such day") << "2026-02-30"
+                                 << "2026-03-01"
+                                 << "日期不对：2026-02-30";
+    QTest::newRow("empty") << ""
+                           << "2026-03-01"
+                           << "请输入日期";
+    QTest::newRow("backwards") << "2026-03-02"
+                               << "2026-03-01"
+                               << "在开始日期 2026-03-02 之前";
 }
 
 void TestStatsTab::badDateIsRefused() {
@@ -188,8 +178,8 @@ void TestStatsTab::excelKeepsAmountsAsNumbers() {
     QTest::mouseClick(tab().btnExcel, Qt::LeftButton);
     QCOMPARE(m_opened, QStringList{file + QStringLiteral(".xlsx")});
     bool sound = false;
-    const QString sheet =
-        QString::fromUtf8(PackagePart(file + QStringLiteral(".xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"), &sound));
+    const QString sheet = QString::fromUtf8(
+        PackagePart(file + QStringLiteral(".xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"), &sound));
     QVERIFY(sound);
     // The total of 张三 as a number in its cell, not as text.
     QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C2\"[^>]*><v>400</v></c>"))), qPrintable(sheet));
