@@ -4,7 +4,6 @@
 #include "data/dialect.h"
 #include "data/query.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -196,19 +195,23 @@ QString csvField(const QString &text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString number(double v) {
-    // At most the two decimals a quantity is typed with, and no "-0".
-    const double rounded = std::round(v * 100) / 100;
-    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-}
-
 } // namespace
+
+QString QuantityText(double quantity) {
+    const double rounded = std::round(quantity * 100) / 100;
+    QString text = QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
 
 QString Csv(By by, const QList<Group> &groups) {
     QString out = by == By::Product ? QStringLiteral("key,quantity,amount\n") : QStringLiteral("key,slips,total\n");
     for (const Group &g : groups) {
         out += csvField(g.key) + QLatin1Char(',');
-        out += by == By::Product ? number(g.quantity) : QString::number(g.slips);
+        out += by == By::Product ? QuantityText(g.quantity) : QString::number(g.slips);
         out += QLatin1Char(',') + QString::number(g.total, 'f', 2) + QLatin1Char('\n');
     }
     return out;

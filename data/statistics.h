@@ -56,6 +56,9 @@ std::pair<QDate, QDate> RangeOf(Range range, const QDate &today);
 // "-3.0%", "0.0%"; "新增" when there was nothing before, "" when neither.
 QString ChangeText(double before, double now);
 
+// A quantity as typed: at most two decimals, no trailing zeros ("1.5", "3").
+QString QuantityText(double quantity);
+
 // The figures as CSV (UTF-8 text, a header line, then a line per group):
 // "key,slips,total", or "key,quantity,amount" for products. Amounts have
 // two decimals; a key with a comma, quote or line break is quoted.

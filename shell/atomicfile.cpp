@@ -1,5 +1,7 @@
 #include "shell/atomicfile.h"
 
+#include "shell/errors.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -114,6 +116,12 @@ bool Write(const QString &path, const QByteArray &bytes, Links links, bool *writ
     if (writeProtected)
         *writeProtected = w.WriteProtected();
     return written;
+}
+
+void WriteChosen(const QString &path, const QByteArray &bytes) {
+    bool writeProtected = false;
+    if (!Write(path, bytes, Links::Replace, &writeProtected))
+        throw Exception(writeProtected ? WriteProtectedText(path) : CannotWriteText(path));
 }
 
 } // namespace AtomicFile

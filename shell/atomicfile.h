@@ -31,6 +31,9 @@ QString CannotWriteText(const QString &path);
 // False when the file could not be written; the old one is then untouched.
 // `writeProtected` tells whether that was because the file is write-protected.
 bool Write(const QString &path, const QByteArray &bytes, Links links = Links::Follow, bool *writeProtected = nullptr);
+// A file the user chose, written whole over a link's place (the link is
+// replaced, not followed); raises Exception with the reason when it cannot be.
+void WriteChosen(const QString &path, const QByteArray &bytes);
 
 // For content written in pieces: every write is checked as it happens.
 class Writer {

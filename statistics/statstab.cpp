@@ -52,16 +52,6 @@ QString money(double v) {
     return QString::number(std::abs(v) < 0.005 ? 0.0 : v, 'f', 2);
 }
 
-QString quantity(double v) {
-    const double rounded = std::round(v * 100) / 100;
-    QString text = QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 QString percent(double share) {
     return QString::number(share * 100, 'f', 1) + QLatin1Char('%');
 }
@@ -322,9 +312,9 @@ QStringList TStatsTab::Titles() const {
 QStringList TStatsTab::Cells(const Line &line) const {
     const QString change = Statistics::ChangeText(line.before.total, line.now.total);
     if (m_by == By::Product)
-        return {shownKey(line.now.key),   quantity(line.now.quantity),
+        return {shownKey(line.now.key),   Statistics::QuantityText(line.now.quantity),
                 money(line.now.total),    QString::number(line.now.slips),
-                percent(line.share),      quantity(line.before.quantity),
+                percent(line.share),      Statistics::QuantityText(line.before.quantity),
                 money(line.before.total), change};
     return {
         shownKey(line.now.key), QString::number(line.now.slips),    money(line.now.total),    money(line.now.Average()),
@@ -509,12 +499,6 @@ void TStatsTab::PaintReport(QPainter &p, const QRectF &page, const std::function
 
 namespace {
 
-void writeWhole(const QString &file, const QByteArray &bytes) {
-    bool writeProtected = false;
-    if (!AtomicFile::Write(file, bytes, AtomicFile::Links::Replace, &writeProtected))
-        throw Exception(writeProtected ? AtomicFile::WriteProtectedText(file) : AtomicFile::CannotWriteText(file));
-}
-
 // A chosen name with the filter's extension when it has none.
 QString withExtension(QString file, const QString &extension) {
     if (!file.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
@@ -587,7 +571,7 @@ void TStatsTab::btnChartClick() {
         throw Exception(AtomicFile::CannotWriteText(file));
     }
     try {
-        writeWhole(file, bytes.data());
+        AtomicFile::WriteChosen(file, bytes.data());
     } catch (const Exception &e) {
         Msg::ShowMessage(
             QStringLiteral("导出失败，文件没有保存：%1\n%2").arg(QDir::toNativeSeparators(file), e.Message()));

@@ -57,17 +57,6 @@ Unprintable FindUnprintable(const Template &t, const Row &row, const QString &pr
     return u;
 }
 
-namespace {
-
-// A file the user chose, written whole; raises with the reason when not.
-void WriteWhole(const QString &file, const QByteArray &bytes) {
-    bool writeProtected = false;
-    if (!AtomicFile::Write(file, bytes, AtomicFile::Links::Replace, &writeProtected))
-        throw Exception(writeProtected ? AtomicFile::WriteProtectedText(file) : AtomicFile::CannotWriteText(file));
-}
-
-} // namespace
-
 void ExportPdf(const QString &file, const Template &t, const Row &row, const QString &baseDir) {
     // Made in memory and written whole: a full disk leaves no broken PDF.
     QBuffer pdf;
@@ -83,7 +72,7 @@ void ExportPdf(const QString &file, const Template &t, const Row &row, const QSt
     o.baseDir = baseDir;
     Render(p, t, row, o);
     p.end();
-    WriteWhole(file, pdf.data());
+    AtomicFile::WriteChosen(file, pdf.data());
 }
 
 void ExportPng(const QString &file, const Template &t, const Row &row, const QString &baseDir, double dpi) {
@@ -93,7 +82,7 @@ void ExportPng(const QString &file, const Template &t, const Row &row, const QSt
     png.open(QIODevice::WriteOnly);
     if (!RenderImage(t, row, dpi, o).save(&png, "PNG"))
         throw Exception(AtomicFile::CannotWriteText(file));
-    WriteWhole(file, png.data());
+    AtomicFile::WriteChosen(file, png.data());
 }
 
 void SavePrepared(const Prepared &prepared, const QString &file) {
@@ -104,7 +93,7 @@ void SavePrepared(const Prepared &prepared, const QString &file) {
                      {QStringLiteral("template"), QJsonDocument::fromJson(ToJson(prepared.layout)).object()},
                      {QStringLiteral("row"), row},
                      {QStringLiteral("baseDir"), prepared.baseDir}};
-    WriteWhole(file, QJsonDocument(root).toJson());
+    AtomicFile::WriteChosen(file, QJsonDocument(root).toJson());
 }
 
 Prepared LoadPrepared(const QString &file) {
