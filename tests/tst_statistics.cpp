@@ -154,14 +154,22 @@ void TestStatistics::commandLine() {
         csv += parts.join(QLatin1Char(' ')) + QLatin1Char(',') + (by == By::Product ? quantity : slips) +
                QLatin1Char(',') + total + QLatin1Char('\n');
     }
-    QProcess tool;
-    tool.start(QStringLiteral(KELVARO_BINARY_DIR "/kelvaro-report"),
-               {QStringLiteral("--by"), Statistics::NameOf(by), QStringLiteral("--from"), from.toString(Qt::ISODate),
-                QStringLiteral("--to"), to.toString(Qt::ISODate), QStringLiteral("--data"), m_folder->Path(QString())});
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
-    QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).toLower(), csv);
+    // The data folder (its settings name the server, on the server), and on
+    // the server the connection given outright.
+    QList<QStringList> wheres{{QStringLiteral("--data"), m_folder->Path(QString())}};
+    if (OnServer())
+        wheres << QStringList{QStringLiteral("--server"), ServerConnection(m_folder->ServerDatabase())};
+    for (const QStringList &where : wheres) {
+        QProcess tool;
+        tool.start(QStringLiteral(KELVARO_BINARY_DIR "/kelvaro-report"),
+                   QStringList{QStringLiteral("--by"), Statistics::NameOf(by), QStringLiteral("--from"),
+                               from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate)} +
+                       where);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).toLower(), csv);
+    }
 }
 
 void TestStatistics::commandLineRefuses_data() {
@@ -177,6 +185,8 @@ void TestStatistics::commandLineRefuses_data() {
     QTest::newRow("top not a number") << (QStringList{"--by", "day", "--top", "ten"} + range) << 2 << "ten";
     QTest::newRow("missing database") << (QStringList{"--by", "day", "--data", "/nonexistent/kelvaro"} + range) << 1
                                       << "/nonexistent/kelvaro/qvnDemo.mdb";
+    QTest::newRow("no server there") << (QStringList{"--by", "day", "--server", "host=/nonexistent dbname=x"} + range)
+                                     << 1 << "/nonexistent";
 }
 
 void TestStatistics::commandLineRefuses() {
