@@ -5,6 +5,7 @@
 #include "data/firstcontent.h"
 #include "shell/app.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "shell/operator.h"
@@ -12,7 +13,6 @@
 #include "shell/settings.h"
 #include "text/numtext.h"
 #include "widgets/controls.h"
-#include "widgets/look.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +25,7 @@ TFormdl::TFormdl(TGlobal &settings, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_settings(settings) {
     setObjectName(QStringLiteral("Formdl"));
     setWindowTitle(QStringLiteral("用户登陆"));
-    setFont(Look::Song(14));
+    setFont(Fonts::Song(14));
     setFixedSize(298, 198);
 
     Label1 = new QLabel(QStringLiteral("员工/用户编号"), this);
@@ -36,7 +36,7 @@ TFormdl::TFormdl(TGlobal &settings, QWidget *parent)
     Label2->move(77, 56);
     Label3 = new QLabel(FirstContent::PasswordHint(), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(Look::Song(12, true));
+    Label3->setFont(Fonts::Song(12, true));
     QPalette blue = Label3->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label3->setPalette(blue);

@@ -12,11 +12,11 @@
 #include "query/querytab.h"
 #include "shell/app.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/settings.h"
 #include "statistics/statstab.h"
 #include "widgets/controls.h"
-#include "widgets/look.h"
 #include "widgets/modal.h"
 
 #include <QCheckBox>
@@ -58,12 +58,12 @@ TDemoDM &TFormmain::DM() const {
 
 void TFormmain::BuildWindow() {
     setWindowTitle(QStringLiteral("Kelvaro 销售单据管理"));
-    setFont(Look::Song(14));
+    setFont(Fonts::Song(14));
     resize(867, 636);
 
     pg1 = new QTabWidget(this);
     pg1->setObjectName(QStringLiteral("pg1"));
-    pg1->setFont(Look::Song(12));
+    pg1->setFont(Fonts::Song(12));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pg1);
@@ -95,7 +95,7 @@ void TFormmain::BuildWindow() {
 
     cbdy = new QCheckBox(QStringLiteral("在单据录入时点保存按钮直接打印单据"), TabSheet3);
     cbdy->setObjectName(QStringLiteral("cbdy"));
-    cbdy->setFont(Look::Song(12));
+    cbdy->setFont(Fonts::Song(12));
     cbdy->setGeometry(473, 428, 232, 17);
     QPalette blue = cbdy->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
@@ -114,7 +114,7 @@ void TFormmain::BuildWindow() {
                                     void (TFormmain::*handler)()) {
         auto *b = new TSpeedButton(QLatin1String(name), caption, TabSheet4);
         b->setGeometry(40, 40 + row * 60, 160, 36);
-        b->setFont(Look::Song(14, true));
+        b->setFont(Fonts::Song(14, true));
         auto *l = new QLabel(words, TabSheet4);
         l->setGeometry(220, 40 + row * 60, 560, 36);
         connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });

@@ -3,11 +3,11 @@
 #include "data/demodm.h"
 #include "data/firstcontent.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "shell/passwords.h"
 #include "widgets/controls.h"
-#include "widgets/look.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +15,7 @@
 TFormmmxg::TFormmmxg(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Formmmxg"));
     setWindowTitle(QStringLiteral("登录密码修改"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     setFixedSize(234, 182);
 
     const auto label = [this](const char *name, const QString &text, int x, int y) {

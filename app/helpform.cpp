@@ -6,10 +6,10 @@
 #include "shell/app.h"
 #include "shell/desktop.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
-#include "widgets/look.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,9 +24,9 @@
 TFormHelp::TFormHelp(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormHelp"));
     setWindowTitle(QStringLiteral("在线帮助"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     auto *title = new QLabel(QStringLiteral("Kelvaro 销售单据管理  版本 %1").arg(App::Version()));
-    title->setFont(Look::Song(18, true));
+    title->setFont(Fonts::Song(18, true));
     auto *maker = new QLabel(QStringLiteral("Velmor软件  ·  为小商店开单、打印、查询而做"));
     auto *files = new QGridLayout;
     // A path is shown whole on one line while the screen has room for it; a

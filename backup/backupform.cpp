@@ -6,12 +6,12 @@
 #include "shell/app.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "shell/privatefiles.h"
 #include "widgets/controls.h"
 #include "widgets/filedialogs.h"
-#include "widgets/look.h"
 #include "widgets/modal.h"
 
 #include <QApplication>
@@ -85,7 +85,7 @@ private:
 TFormxtbf::TFormxtbf(TDemoDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     setObjectName(QStringLiteral("Formxtbf"));
     setWindowTitle(QStringLiteral("数据备份与恢复"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     setFixedSize(467, 250);
 
     auto *bevel = new QFrame(this);
@@ -362,7 +362,7 @@ void TFormxtbf::BitBtn3Click() {
 TFormhf::TFormhf(QList<BackupFiles::Copy> copies, QWidget *parent) : QDialog(parent), m_copies(std::move(copies)) {
     setObjectName(QStringLiteral("Formhf"));
     setWindowTitle(QStringLiteral("选择要恢复的备份"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     resize(720, 360);
     List = new QTableWidget(static_cast<int>(m_copies.size()), 5, this);
     List->setObjectName(QStringLiteral("List"));
@@ -456,7 +456,7 @@ Tqdljfm::Tqdljfm(TEdit *target, QWidget *parent)
       m_target(target) {
     setObjectName(QStringLiteral("qdljfm"));
     setWindowTitle(QStringLiteral("确定路径"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     setFixedSize(338, 215);
 
     DriveComboBox1 = new QComboBox(this);

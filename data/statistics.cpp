@@ -127,14 +127,15 @@ QList<Group> InTimeOrder(QList<Group> groups) {
     return groups;
 }
 
-std::pair<QDate, QDate> PeriodBefore(const QDate &from, const QDate &to) {
+QDate ShiftBack(const QDate &day, const QDate &from, const QDate &to) {
     const bool wholeMonths = from.day() == 1 && to.addDays(1).day() == 1;
-    if (wholeMonths) {
-        const int months = (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
-        return {from.addMonths(-months), from.addDays(-1)};
-    }
-    const qint64 days = from.daysTo(to) + 1;
-    return {from.addDays(-days), from.addDays(-1)};
+    if (wholeMonths)
+        return day.addMonths(-((to.year() - from.year()) * 12 + to.month() - from.month() + 1));
+    return day.addDays(-(from.daysTo(to) + 1));
+}
+
+std::pair<QDate, QDate> PeriodBefore(const QDate &from, const QDate &to) {
+    return {ShiftBack(from, from, to), from.addDays(-1)};
 }
 
 QList<Range> Ranges() {

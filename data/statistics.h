@@ -45,6 +45,9 @@ QList<Group> InTimeOrder(QList<Group> groups);
 // calendar months when the range is whole months (本月 against 上月), else
 // the same number of days just before it.
 std::pair<QDate, QDate> PeriodBefore(const QDate &from, const QDate &to);
+// A day of the range `from`–`to` moved back into the period before, by the
+// same whole months or days as PeriodBefore.
+QDate ShiftBack(const QDate &day, const QDate &from, const QDate &to);
 
 // The quick ranges, as of `today`: 今天, 本周 (from Monday), 本月, 上月, 今年.
 enum class Range { Today, ThisWeek, ThisMonth, LastMonth, ThisYear };

@@ -7,6 +7,7 @@
 #include "entry/pickers.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -15,7 +16,6 @@
 #include "text/hzspell.h"
 #include "text/numtext.h"
 #include "widgets/controls.h"
-#include "widgets/look.h"
 #include "widgets/modal.h"
 
 #include <QApplication>
@@ -194,7 +194,7 @@ void TEntryTab::BuildControls() {
     }
 
     Hint = new QLabel(QStringLiteral("提示：直接回车光标自动往下移动！"), GroupBox3);
-    Hint->setFont(Look::Song(14, true));
+    Hint->setFont(Fonts::Song(14, true));
     QPalette blue = Hint->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     Hint->setPalette(blue);
@@ -205,7 +205,7 @@ void TEntryTab::BuildControls() {
     // key pressed anywhere takes it away.
     SavedNote = new QLabel(GroupBox3);
     SavedNote->setObjectName(QStringLiteral("SavedNote"));
-    SavedNote->setFont(Look::Song(14, true));
+    SavedNote->setFont(Fonts::Song(14, true));
     QPalette green = SavedNote->palette();
     green.setColor(QPalette::WindowText, QColor(0x1E, 0x7B, 0x34));
     SavedNote->setPalette(green);

@@ -2,8 +2,8 @@
 
 #include "shell/clock.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
-#include "widgets/look.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -17,14 +17,14 @@ TBrDateForm::TBrDateForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_date(Clock::Today()) {
     setObjectName(QStringLiteral("BrDateForm"));
     setWindowTitle(QStringLiteral("选择日期"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     setFixedSize(436, 264);
 
     // The top line: year, month and day of the calendar's date.
     const auto number = [this](const char *name, int x) {
         auto *l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
-        l->setFont(Look::Song(14, true));
+        l->setFont(Fonts::Song(14, true));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setGeometry(x, 12, 44, 20);
         return l;

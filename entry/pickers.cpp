@@ -3,10 +3,10 @@
 #include "entry/lookup.h"
 
 #include "data/query.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "widgets/controls.h"
 #include "widgets/dbgrid.h"
-#include "widgets/look.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -21,7 +21,7 @@ TPickerForm::TPickerForm(TDataSource &source, const QString &name, const QString
       m_nameParam(std::move(nameParam)) {
     setObjectName(name);
     setWindowTitle(QStringLiteral("信息查询"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
 
     GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

@@ -2,12 +2,12 @@
 
 #include "entry/entrytab.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "text/hzspell.h"
 #include "text/numtext.h"
 #include "widgets/controls.h"
-#include "widgets/look.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@ TMasterEditForm::TMasterEditForm(Kind kind, QWidget *parent) : QDialog(parent), 
     const bool customer = kind == Kind::Customer;
     setObjectName(customer ? QStringLiteral("MasterEditCustomer") : QStringLiteral("MasterEditProduct"));
     setWindowTitle(customer ? QStringLiteral("修改客户信息") : QStringLiteral("修改商品信息"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     auto *form = new QFormLayout(this);
     NameEdit = new TEdit(QStringLiteral("NameEdit"), this);
     NameEdit->setMinimumWidth(260);

@@ -14,7 +14,6 @@
 #include "text/numtext.h"
 #include "widgets/controls.h"
 #include "widgets/dbgrid.h"
-#include "widgets/look.h"
 #include "widgets/modal.h"
 
 #include <QGroupBox>

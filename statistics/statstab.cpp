@@ -64,11 +64,14 @@ bool timeGrouping(By by) {
     return by == By::Day || by == By::Month;
 }
 
-// The whole months a range spans, when it is whole months; else 0.
-int wholeMonths(const QDate &from, const QDate &to) {
-    if (from.day() != 1 || to.addDays(1).day() != 1)
-        return 0;
-    return (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
+// The slips and totals of groups together.
+Statistics::Group sumOf(const QList<Statistics::Group> &groups) {
+    Statistics::Group all;
+    for (const Statistics::Group &g : groups) {
+        all.slips += g.slips;
+        all.total += g.total;
+    }
+    return all;
 }
 
 } // namespace
@@ -223,37 +226,22 @@ void TStatsTab::btnRunClick() {
     const QList<Statistics::Group> before = Statistics::Figures(q, m_by, m_beforeFrom, m_beforeTo);
 
     // The period's whole: slips and totals (a slip with several products
-    // counts once).
-    m_all = {};
-    m_allBefore = {};
-    if (m_by == By::Product) {
-        for (const auto &g : Statistics::Figures(q, By::Month, from, to))
-            m_all.slips += g.slips, m_all.total += g.total;
-        for (const auto &g : Statistics::Figures(q, By::Month, m_beforeFrom, m_beforeTo))
-            m_allBefore.slips += g.slips, m_allBefore.total += g.total;
-    } else {
-        for (const auto &g : now)
-            m_all.slips += g.slips, m_all.total += g.total;
-        for (const auto &g : before)
-            m_allBefore.slips += g.slips, m_allBefore.total += g.total;
-    }
-    double groupsTotal = 0;
-    for (const auto &g : now)
-        groupsTotal += g.total;
+    // counts once, so products are summed per month).
+    m_all = m_by == By::Product ? sumOf(Statistics::Figures(q, By::Month, from, to)) : sumOf(now);
+    m_allBefore =
+        m_by == By::Product ? sumOf(Statistics::Figures(q, By::Month, m_beforeFrom, m_beforeTo)) : sumOf(before);
+    const double groupsTotal = sumOf(now).total;
 
     // The period before by the same key: the same name, or the day or month
     // as far back as the period is long.
-    const int months = wholeMonths(from, to);
-    const qint64 days = from.daysTo(to) + 1;
     const auto earlierKey = [&](const QString &key) {
-        if (m_by == By::Day) {
-            const QDate d = QDate::fromString(key, QStringLiteral("yyyy-MM-dd"));
-            return DateText::DateToStr(months ? d.addMonths(-months) : d.addDays(-days));
-        }
-        if (m_by == By::Month) {
-            const QDate d = QDate::fromString(key + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-            return (months ? d.addMonths(-months) : d.addDays(-days)).toString(QStringLiteral("yyyy-MM"));
-        }
+        if (m_by == By::Day)
+            return DateText::DateToStr(
+                Statistics::ShiftBack(QDate::fromString(key, QStringLiteral("yyyy-MM-dd")), from, to));
+        if (m_by == By::Month)
+            return Statistics::ShiftBack(QDate::fromString(key + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")),
+                                         from, to)
+                .toString(QStringLiteral("yyyy-MM"));
         return key.toLower();
     };
     QHash<QString, Statistics::Group> beforeByKey;
@@ -362,7 +350,7 @@ QChart *makeChart(By by, const QList<TStatsTab::Line> &lines, const QList<TStats
     auto *categories = new QBarCategoryAxis;
     categories->setLabelsFont(Fonts::Song(11));
     double highest = 0;
-    if (by == By::Day || by == By::Month) {
+    if (timeGrouping(by)) {
         auto *now = new QLineSeries;
         now->setName(QStringLiteral("本期金额"));
         auto *before = new QLineSeries;
@@ -508,9 +496,13 @@ QString withExtension(QString file, const QString &extension) {
 
 } // namespace
 
-void TStatsTab::btnExcelClick() {
+void TStatsTab::FiguresShown() {
     if (m_from.isNull())
         btnRunClick();
+}
+
+void TStatsTab::btnExcelClick() {
+    FiguresShown();
     const QString chosen =
         FileDialogs::GetSaveFileName(window(), QStringLiteral("导出Excel"), QStringLiteral("Excel 2007+ (*.xlsx)"));
     if (chosen.isEmpty())
@@ -542,8 +534,7 @@ void TStatsTab::btnExcelClick() {
 }
 
 void TStatsTab::btnChartClick() {
-    if (m_from.isNull())
-        btnRunClick();
+    FiguresShown();
     const QString png = QStringLiteral("PNG 图片 (*.png)");
     const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
     QString filter;
@@ -556,21 +547,22 @@ void TStatsTab::btnChartClick() {
     const QString file = withExtension(chosen, asPdf ? QStringLiteral("pdf") : QStringLiteral("png"));
     if (QFileInfo::exists(file) && !Msg::Ask(QStringLiteral("该文件已经存在，要覆盖吗？")))
         return;
-    QBuffer bytes;
-    bytes.open(QIODevice::WriteOnly);
-    if (asPdf) {
-        // The whole report on A4, as it prints.
-        QPdfWriter writer(&bytes);
-        writer.setCreator(QStringLiteral("Kelvaro"));
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
-        QPainter p(&writer);
-        PaintReport(p, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())),
-                    [&writer] { return writer.newPage(); });
-    } else if (!ChartImage(QSize(1600, 900)).save(&bytes, "PNG")) {
-        throw Exception(AtomicFile::CannotWriteText(file));
-    }
     try {
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        if (asPdf) {
+            // The whole report on A4, as it prints.
+            QPdfWriter writer(&bytes);
+            writer.setCreator(QStringLiteral("Kelvaro"));
+            writer.setResolution(300);
+            writer.setPageLayout(
+                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
+            QPainter p(&writer);
+            PaintReport(p, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())),
+                        [&writer] { return writer.newPage(); });
+        } else if (!ChartImage(QSize(1600, 900)).save(&bytes, "PNG")) {
+            throw Exception(AtomicFile::CannotWriteText(file));
+        }
         AtomicFile::WriteChosen(file, bytes.data());
     } catch (const Exception &e) {
         Msg::ShowMessage(
@@ -579,8 +571,7 @@ void TStatsTab::btnChartClick() {
 }
 
 void TStatsTab::btnPrintClick() {
-    if (m_from.isNull())
-        btnRunClick();
+    FiguresShown();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
     printer.setDocName(chartTitle(m_by, m_from, m_to));

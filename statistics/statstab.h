@@ -46,7 +46,8 @@ public:
     QString Summary() const;
     // The chart as a picture, `size` in pixels.
     QImage ChartImage(const QSize &size) const;
-    // Paints the report (title, summary, chart, table) on A4 pages of `device`.
+    // Paints the report (title, summary, chart, table) in `page` of the
+    // painter's device, a new page by `newPage` when the table runs on.
     void PaintReport(QPainter &painter, const QRectF &page, const std::function<bool()> &newPage) const;
 
     QLineEdit *edFrom = nullptr;
@@ -68,6 +69,8 @@ protected:
 
 private:
     TDemoDM &DM() const;
+    // The figures read once before an export or print of them.
+    void FiguresShown();
     std::pair<QDate, QDate> Period() const;
     QStringList Titles() const;
     QStringList Cells(const Line &line) const;

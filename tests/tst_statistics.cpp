@@ -26,6 +26,8 @@ private slots:
     void commandLineRefuses();
     void periodBefore_data();
     void periodBefore();
+    void shiftBack_data();
+    void shiftBack();
     void ranges_data();
     void ranges();
     void changeText_data();
@@ -227,6 +229,31 @@ void TestStatistics::periodBefore() {
     const auto [a, b] = Statistics::PeriodBefore(from, to);
     QCOMPARE(a, beforeFrom);
     QCOMPARE(b, beforeTo);
+}
+
+// A day of the range against its day in the period before: what the
+// table's 上期 of a day or a month is.
+void TestStatistics::shiftBack_data() {
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QDate>("before");
+    QTest::newRow("本月: the same day of last month") << QDate(2026, 12, 13) << QDate(2026, 12, 1)
+                                                     << QDate(2026, 12, 31) << QDate(2026, 11, 13);
+    QTest::newRow("the 31st: the month before's last") << QDate(2026, 3, 31) << QDate(2026, 3, 1)
+                                                       << QDate(2026, 3, 31) << QDate(2026, 2, 28);
+    QTest::newRow("a quarter: three months back") << QDate(2026, 5, 1) << QDate(2026, 4, 1) << QDate(2026, 6, 30)
+                                                  << QDate(2026, 2, 1);
+    QTest::newRow("a week: seven days back") << QDate(2026, 12, 9) << QDate(2026, 12, 7) << QDate(2026, 12, 13)
+                                             << QDate(2026, 12, 2);
+}
+
+void TestStatistics::shiftBack() {
+    QFETCH(QDate, day);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QDate, before);
+    QCOMPARE(Statistics::ShiftBack(day, from, to), before);
 }
 
 void TestStatistics::ranges_data() {

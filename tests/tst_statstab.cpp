@@ -33,6 +33,7 @@ private slots:
     void entersOnThisMonthAgainstLastMonth();
     void groupingsAndTopN_data();
     void groupingsAndTopN();
+    void monthAgainstTheMonthBefore();
     void badDateIsRefused_data();
     void badDateIsRefused();
     void excelKeepsAmountsAsNumbers();
@@ -138,6 +139,18 @@ void TestStatsTab::groupingsAndTopN() {
     QCOMPARE(column(2), amounts);
     if (by == QLatin1String("商品"))
         QCOMPARE(column(1), (QStringList{"1", "5"})); // 冰箱 once (the voided slip left out); 电扇 1 + 2 + 1 + 1
+}
+
+// By month, December's row stands beside November's: the key moved back
+// by the period's length, not looked up as it is.
+void TestStatsTab::monthAgainstTheMonthBefore() {
+    enter();
+    tab().cbBy->setCurrentText(QStringLiteral("月"));
+    QTest::mouseClick(tab().btnRun, Qt::LeftButton);
+    QCOMPARE(column(0), QStringList{"2026-12"});
+    QCOMPARE(column(5), QStringList{"1"});
+    QCOMPARE(column(6), QStringList{"200.00"});
+    QCOMPARE(column(7), QStringList{"+150.0%"});
 }
 
 void TestStatsTab::badDateIsRefused_data() {

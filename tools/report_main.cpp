@@ -5,6 +5,7 @@
 //                  --from YYYY-MM-DD --to YYYY-MM-DD [--top N]
 //                  [--data DIR | --server CONNECTION]
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/dbconfig.h"
 #include "data/demodm.h"
 #include "data/statistics.h"
@@ -106,14 +107,14 @@ int main(int argc, char **argv) {
         dm.democnn.ConnectionString = server;
     } else {
         App::SetDataDir(App::ChooseDataDir(dataDir));
-        const DatabaseConfig config = DatabaseConfig::Read(App::DataDir() + QStringLiteral("kelvaro.ini"));
+        const DatabaseConfig config = DatabaseConfig::OfProgram();
         if (!config.Problem().isEmpty())
             return fail(config.Problem());
         if (config.IsServer()) {
             dm.democnn.UseDriver(QStringLiteral("QPSQL"));
             dm.democnn.ConnectionString = config.ConnectionText();
         } else {
-            const QString file = App::DataDir() + QStringLiteral("qvnDemo.mdb");
+            const QString file = Database::FilePath();
             if (!QFileInfo(file).isFile())
                 return fail(QStringLiteral("找不到数据库文件：%1").arg(file));
             dm.democnn.ConnectionString = file;

@@ -107,7 +107,7 @@ void Apply(QApplication &app) {
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     app.setPalette(p);
-    app.setFont(Song(12));
+    app.setFont(Fonts::Song(12));
 
     // Every text of Qt's own dialogs and menus in Chinese too: the buttons
     // of the message boxes, the file, print and page dialogs, the edit menu
@@ -122,10 +122,6 @@ void Apply(QApplication &app) {
     if (qt.isEmpty() && qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qt);
-}
-
-QFont Song(int pixelSize, bool bold) {
-    return Fonts::Song(pixelSize, bold);
 }
 
 } // namespace Look

@@ -4,10 +4,10 @@
 #include "printing/report/preview.h"
 #include "printing/report/printdialog.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "widgets/filedialogs.h"
-#include "widgets/look.h"
 #include "widgets/modal.h"
 
 #include <QAction>
@@ -46,7 +46,7 @@ TDesignerForm::TDesignerForm(Report::Template layout, QString path, Report::Row 
       m_baseDir(QFileInfo(m_path).absolutePath()), m_sample(std::move(sample)) {
     setObjectName(QStringLiteral("DesignerForm"));
     setWindowTitle(QStringLiteral("报表设计 - %1").arg(QFileInfo(m_path).fileName()));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     resize(1180, 720);
     m_undo = new QUndoStack(this);
 

@@ -1,6 +1,6 @@
 #include "printing/report/pagesetup.h"
 
-#include "widgets/look.h"
+#include "shell/fonts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -38,7 +38,7 @@ QDoubleSpinBox *mmBox() {
 TPageSetupForm::TPageSetupForm(const Report::Template &layout, QWidget *parent) : QDialog(parent), m_layout(layout) {
     setObjectName(QStringLiteral("PageSetupForm"));
     setWindowTitle(QStringLiteral("页面设置"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     PaperList = new QComboBox;
     PaperList->setObjectName(QStringLiteral("PaperList"));
     for (const Paper &p : kPapers)

@@ -3,10 +3,10 @@
 #include "printing/report/pagesetup.h"
 #include "printing/report/printdialog.h"
 #include "shell/errors.h"
+#include "shell/fonts.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "widgets/filedialogs.h"
-#include "widgets/look.h"
 #include "widgets/modal.h"
 
 #include <QAction>
@@ -29,7 +29,7 @@ TPreviewForm::TPreviewForm(Report::Prepared prepared, QWidget *parent)
     : QDialog(parent), m_prepared(std::move(prepared)) {
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("打印预览"));
-    setFont(Look::Song(12));
+    setFont(Fonts::Song(12));
     resize(1000, 700);
 
     auto *bar = new QToolBar(this);
