@@ -583,11 +583,9 @@ void TStatsTab::btnPrintClick() {
     QPainter p;
     if (!p.begin(&printer))
         throw Exception(QStringLiteral("打印机无法开始打印：%1").arg(printer.printerName()));
-    PaintReport(p,
-                printer.pageLayout()
-                    .paintRectPixels(printer.resolution())
-                    .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()),
-                [&printer] { return printer.newPage(); });
+    // The painter starts at the margins' corner.
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    PaintReport(p, QRectF(QPointF(0, 0), QSizeF(area.size())), [&printer] { return printer.newPage(); });
 }
 
 bool TStatsTab::eventFilter(QObject *watched, QEvent *event) {
