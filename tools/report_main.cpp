@@ -107,7 +107,8 @@ int main(int argc, char **argv) {
         dm.democnn.ConnectionString = server;
     } else {
         App::SetDataDir(App::ChooseDataDir(dataDir));
-        const DatabaseConfig config = DatabaseConfig::OfProgram();
+        // The program's settings: named after the program, not this tool.
+        const DatabaseConfig config = DatabaseConfig::Read(App::DataDir() + QStringLiteral("kelvaro.ini"));
         if (!config.Problem().isEmpty())
             return fail(config.Problem());
         if (config.IsServer()) {
