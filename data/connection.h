@@ -109,6 +109,8 @@ public:
     // Whether the open database keeps the index of names' initials
     // (InitialsIndex); learned when the database is opened for use.
     bool KeepsInitialsIndex = false;
+    // Whether that index keeps the names too (SqlDialect::InitialsKeepNames).
+    bool InitialsHaveNames = false;
     // Whether saves from several tills may run at once here (learnt when opened).
     bool SavesOverlap = false;
 

@@ -325,10 +325,19 @@ void PostgresDialect::Learn(QSqlDatabase &db) {
         m_pinyin = q.value(0).toString();
 }
 
+namespace {
+// A look-up's matches, their names and whether a name was indexed whole,
+// from the index alone: it holds them all.
+QString findIndex() {
+    return QStringLiteral(
+        "CREATE INDEX kelvaro_initials_find ON kelvaro_initials (tbl, initials, iid) INCLUDE (name, whole)");
+}
+} // namespace
+
 QStringList PostgresDialect::InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const {
     QStringList s = {
         QStringLiteral("CREATE TABLE kelvaro_initials (tbl text NOT NULL, iid integer NOT NULL, "
-                       "initials text COLLATE \"C\" NOT NULL, whole integer NOT NULL)"),
+                       "initials text COLLATE \"C\" NOT NULL, whole integer NOT NULL, name text)"),
         QStringLiteral("CREATE TABLE kelvaro_initials_dirty (tbl text NOT NULL, iid integer NOT NULL)"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kelvaro_initials_touch() RETURNS trigger LANGUAGE plpgsql AS $$ "
                        "BEGIN "
@@ -339,12 +348,17 @@ QStringList PostgresDialect::InitialsIndexStatements(const QList<std::pair<QStri
                        "RETURN NULL; "
                        "END $$"),
     };
-    s << InitialsIndexes();
+    s << findIndex() << InitialsIndexes().last();
     for (const auto &[table, column] : tables)
         s << QStringLiteral("CREATE TRIGGER kelvaro_initials_touch AFTER INSERT OR DELETE OR UPDATE OF %2, iid ON %1 "
                             "FOR EACH ROW EXECUTE FUNCTION kelvaro_initials_touch()")
                  .arg(table, column);
     return s;
+}
+
+QStringList PostgresDialect::InitialsNamesStatements() const {
+    return {QStringLiteral("ALTER TABLE kelvaro_initials ADD COLUMN name text"),
+            QStringLiteral("DROP INDEX kelvaro_initials_find"), findIndex()};
 }
 
 bool PostgresDialect::IsDateTime(const QSqlField &field) const {

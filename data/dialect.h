@@ -95,6 +95,14 @@ public:
     // triggers that note in the second which rows of each `table` (its name
     // column `column`) were added, renamed or removed, whoever changed them.
     virtual QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const = 0;
+    // Whether the index keeps each name beside its initials (column name),
+    // so that a look-up learns which rows match, in their order, from the
+    // index alone and reads only the rows it shows: where results are
+    // handed over whole, rather than reading and sorting every match.
+    virtual bool InitialsKeepNames() const { return false; }
+    // The statements that give an index made without the names their
+    // column (left empty: the names are written when the rows are indexed anew).
+    virtual QStringList InitialsNamesStatements() const { return {}; }
     // The statement as the engine runs it: a list ordered by a name (a
     // customer's, a product's, an employee's) reads in pinyin order, the
     // order a Chinese reader looks things up in. Both engines use the same
@@ -191,6 +199,8 @@ public:
         return QStringLiteral("to_char(%1,'YYYY-MM')").arg(column);
     }
     QStringList InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const override;
+    bool InitialsKeepNames() const override { return true; }
+    QStringList InitialsNamesStatements() const override;
     bool IsUniqueIndex(const QSqlDatabase &db, const QString &index) const override;
     // In a table of its own, kelvaro_schema.
     int SchemaVersion(const QSqlDatabase &db) const override;

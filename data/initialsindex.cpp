@@ -5,8 +5,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
 
@@ -41,21 +45,36 @@ struct Entry {
     qint64 iid;
     QString initials;
     bool whole;
+    QVariant name;
 };
 
+// Initials written out: letters, digits and a few marks, never a quote or
+// a backslash (IsInitialsText), but a quote doubled if one came.
+QString literal(QString text) {
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
 void insert(TConnection &c, const QString &table, const QList<Entry> &entries) {
-    // Written out, not bound: initials are letters, digits and a few marks
-    // (never a quote, but doubled if one came), and a statement of many
-    // bound values costs more to bind than to run.
+    // Written out, not bound: a statement of many bound values costs more
+    // to bind than to run. A name may hold anything: the driver writes it.
+    const QSqlDriver *driver = c.Database().driver();
+    QSqlField name(QString(), QMetaType(QMetaType::QString));
     for (qsizetype from = 0; from < entries.size(); from += kInsertRows) {
         const qsizetype n = std::min<qsizetype>(kInsertRows, entries.size() - from);
-        QString sql = QStringLiteral("insert into kelvaro_initials (tbl, iid, initials, whole) values ");
+        QString sql = c.InitialsHaveNames
+                          ? QStringLiteral("insert into kelvaro_initials (tbl, iid, initials, whole, name) values ")
+                          : QStringLiteral("insert into kelvaro_initials (tbl, iid, initials, whole) values ");
         for (qsizetype i = from; i < from + n; ++i) {
-            QString initials = entries[i].initials;
-            initials.replace(QLatin1Char('\''), QLatin1String("''"));
-            sql += QStringLiteral("%1('%2',%3,'%4',%5)")
-                       .arg(i > from ? QStringLiteral(",") : QString(), table, QString::number(entries[i].iid),
-                            initials, entries[i].whole ? QStringLiteral("1") : QStringLiteral("0"));
+            const Entry &e = entries[i];
+            sql += QStringLiteral("%1('%2',%3,%4,%5")
+                       .arg(i > from ? QStringLiteral(",") : QString(), table, QString::number(e.iid),
+                            literal(e.initials), e.whole ? QStringLiteral("1") : QStringLiteral("0"));
+            if (c.InitialsHaveNames) {
+                name.setValue(e.name);
+                sql += QLatin1Char(',') + driver->formatValue(name);
+            }
+            sql += QLatin1Char(')');
         }
         c.Run([&sql](QSqlQuery &q) { return q.exec(sql); });
     }
@@ -76,8 +95,9 @@ void rebuild(TConnection &c, const QString &table, const QString &column, const 
     while (names.next()) {
         bool whole = true;
         const qint64 iid = names.value(0).toLongLong();
-        for (const QString &initials : InitialsByAnyReading(names.value(1).toString(), kMostInitials, &whole))
-            entries.append({iid, initials, whole});
+        const QVariant name = names.value(1);
+        for (const QString &initials : InitialsByAnyReading(name.toString(), kMostInitials, &whole))
+            entries.append({iid, initials, whole, name});
     }
     names.finish();
     insert(c, table, entries);
@@ -98,10 +118,45 @@ bool exists(TConnection &c) {
     return c.Database().tables().contains(QStringLiteral("kelvaro_initials_dirty"), Qt::CaseInsensitive);
 }
 
+bool hasNames(TConnection &c) {
+    return c.Database().record(QStringLiteral("kelvaro_initials")).contains(QStringLiteral("name"));
+}
+
+// Every row of the lists noted as changed: the next refresh indexes them anew.
+void noteAll(TConnection &c) {
+    for (const auto &[table, column] : covered())
+        c.Run([&table](QSqlQuery &q) {
+            return q.exec(
+                QStringLiteral("insert into kelvaro_initials_dirty (tbl, iid) select '%1', iid from %1").arg(table));
+        });
+}
+
+// The entries whose initials begin with what was typed (lower case).
+QString beginsWith(const QString &table, const QString &from) {
+    // Initials are ASCII below DEL: the typed beginning followed by anything.
+    return QStringLiteral("tbl = '%1' and initials >= %2 and initials < %3")
+        .arg(table, literal(from), literal(from + QChar(0x7f)));
+}
+
+// What was typed cut short: a name indexed by its beginning only, shorter
+// than what was typed, may still match.
+QStringList beginningsOf(const QString &from) {
+    QStringList beginnings;
+    for (qsizetype n = 1; n < from.size(); ++n)
+        beginnings << from.left(n);
+    return beginnings;
+}
+
+QString keyCondition(const QString &condition, const QList<qint64> &cut) {
+    return cut.isEmpty() ? condition
+                         : QStringLiteral("(%1 or iid in (%2))").arg(condition, keyList(cut, 0, cut.size()));
+}
+
 } // namespace
 
 bool Ensure(TConnection &c) {
     c.KeepsInitialsIndex = false;
+    c.InitialsHaveNames = false;
     if (!exists(c)) {
         try {
             // Tills starting together make it once: the second finds it made.
@@ -109,19 +164,28 @@ bool Ensure(TConnection &c) {
             if (!exists(c)) {
                 for (const QString &s : c.Dialect().InitialsIndexStatements(covered()))
                     c.Run([&s](QSqlQuery &q) { return q.exec(s); });
-                for (const auto &[table, column] : covered())
-                    c.Run([&table](QSqlQuery &q) {
-                        return q.exec(
-                            QStringLiteral("insert into kelvaro_initials_dirty (tbl, iid) select '%1', iid from %1")
-                                .arg(table));
-                    });
+                noteAll(c);
             }
             t.Commit();
         } catch (const EDatabaseError &) {
             return false; // a read-only file, a user without the right: look-ups read every name
         }
+    } else if (c.Dialect().InitialsKeepNames() && !hasNames(c)) {
+        // Made by an earlier version: the names added, every row indexed anew.
+        try {
+            TTransaction t(c);
+            if (!hasNames(c)) {
+                for (const QString &s : c.Dialect().InitialsNamesStatements())
+                    c.Run([&s](QSqlQuery &q) { return q.exec(s); });
+                noteAll(c);
+            }
+            t.Commit();
+        } catch (const EDatabaseError &) {
+            // Without the right: the index still finds the names, without their order.
+        }
     }
     c.KeepsInitialsIndex = true;
+    c.InitialsHaveNames = c.Dialect().InitialsKeepNames() && hasNames(c);
     return Refresh(c);
 }
 
@@ -167,20 +231,12 @@ bool Refresh(TConnection &c) {
 
 QString MatchCondition(TConnection &c, const QString &table, const QString &column, const QString &typed) {
     const QString from = typed.toLower();
-    // Initials are ASCII below DEL: the typed beginning followed by anything.
-    // Written out as the inserts are (letters, digits, a few marks).
-    QString literal = from;
-    literal.replace(QLatin1Char('\''), QLatin1String("''"));
-    QString condition = QStringLiteral("iid in (select iid from kelvaro_initials where tbl = '%1' and "
-                                       "initials >= '%2' and initials < '%2%3')")
-                            .arg(table, literal, QChar(0x7f));
+    const QString condition = QStringLiteral("iid in (select iid from kelvaro_initials where %1)")
+                                  .arg(beginsWith(table, from));
     if (from.size() < 2)
         return condition;
-    // Names indexed by their beginning only, shorter than what was typed:
-    // rare, read and matched here.
-    QStringList beginnings;
-    for (qsizetype n = 1; n < from.size(); ++n)
-        beginnings << from.left(n);
+    // Names indexed by their beginning only: rare, read and matched here.
+    const QStringList beginnings = beginningsOf(from);
     QSqlQuery cut = c.Run([&](QSqlQuery &q) {
         q.setForwardOnly(true);
         QString marks;
@@ -191,7 +247,7 @@ QString MatchCondition(TConnection &c, const QString &table, const QString &colu
                            .arg(column, table, marks)))
             return false;
         q.addBindValue(table);
-        for (const QString &b : std::as_const(beginnings))
+        for (const QString &b : beginnings)
             q.addBindValue(b);
         return q.exec();
     });
@@ -199,9 +255,63 @@ QString MatchCondition(TConnection &c, const QString &table, const QString &colu
     while (cut.next())
         if (InitialsMatchAnyReading(typed, cut.value(1).toString()))
             keys << cut.value(0).toLongLong();
-    if (!keys.isEmpty())
-        condition = QStringLiteral("(%1 or iid in (%2))").arg(condition, keyList(keys, 0, keys.size()));
-    return condition;
+    return keyCondition(condition, keys);
+}
+
+std::optional<Found> FindInOrder(TConnection &c, const QString &table, const QString &column, const QString &typed,
+                                 const QString &order) {
+    if (!c.InitialsHaveNames)
+        return std::nullopt;
+    static const QRegularExpression orders(QStringLiteral(R"(^\s*(?:order\s+by\s+(\w+)\s*)?$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = orders.match(order);
+    const QString by = m.captured(1);
+    const bool byKey = by.compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0;
+    if (!m.hasMatch() || (!by.isEmpty() && !byKey && by.compare(column, Qt::CaseInsensitive) != 0))
+        return std::nullopt;
+    const QString from = typed.toLower();
+    // Each match's entries (a name may have several beginning so), and
+    // those of names indexed by their beginning only, which the name decides.
+    QString entries = QStringLiteral("select iid, name as %1, 1 as sure from kelvaro_initials where %2")
+                          .arg(column, beginsWith(table, from));
+    if (from.size() >= 2) {
+        QStringList beginnings;
+        for (const QString &b : beginningsOf(from))
+            beginnings << literal(b);
+        entries += QStringLiteral(" union all select iid, name, 0 from kelvaro_initials "
+                                  "where tbl = '%1' and whole = 0 and initials in (%2)")
+                       .arg(table, beginnings.join(QLatin1Char(',')));
+    }
+    // Ordered as the list's own statement orders (pinyin, for a name), a
+    // row's entries side by side; only the names to be decided come along.
+    const QString sql = c.Dialect().Adapted(
+        QStringLiteral("select iid, sure, case when sure = 0 then %1 end from (%2) kelvaro_found %3")
+            .arg(column, entries,
+                 by.isEmpty() ? QString()
+                              : byKey ? QStringLiteral("order by iid")
+                                      : QStringLiteral("order by %1, iid").arg(column)));
+    QSqlQuery found = c.Run([&sql](QSqlQuery &q) {
+        q.setForwardOnly(true);
+        return q.exec(sql);
+    });
+    Found result;
+    QSet<qint64> taken;
+    QList<qint64> cut;
+    while (found.next()) {
+        const qint64 iid = found.value(0).toLongLong();
+        if (taken.contains(iid))
+            continue;
+        const bool sure = found.value(1).toInt() == 1;
+        if (!sure && !InitialsMatchAnyReading(typed, found.value(2).toString()))
+            continue;
+        taken.insert(iid);
+        result.keys << iid;
+        if (!sure)
+            cut << iid;
+    }
+    result.condition = keyCondition(
+        QStringLiteral("iid in (select iid from kelvaro_initials where %1)").arg(beginsWith(table, from)), cut);
+    return result;
 }
 
 } // namespace InitialsIndex

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TConnection;
 
@@ -27,5 +29,16 @@ bool Refresh(TConnection &connection);
 // readings to be indexed whole is matched here against the name, and named
 // by its key.
 QString MatchCondition(TConnection &connection, const QString &table, const QString &column, const QString &typed);
+
+struct Found {
+    QString condition; // as MatchCondition's
+    QList<qint64> keys; // the rows', in the order asked for
+};
+// The rows MatchCondition names, found and put in `order` ("order by" the
+// name column or iid, or empty for any) from the index alone, without
+// reading the rows: where the index keeps the names (the connection's
+// InitialsHaveNames) and the order is one of those; nothing otherwise.
+std::optional<Found> FindInOrder(TConnection &connection, const QString &table, const QString &column,
+                                 const QString &typed, const QString &order);
 
 } // namespace InitialsIndex

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -262,12 +263,7 @@ void TQuery::Open() {
     const bool batches = keyed && !m_connection->Dialect().StreamsRows();
     QSqlQuery q = batches ? NextBatchByKey(QVariant(std::numeric_limits<int>::min())) // row keys are integers
                           : Execute(SQL.Text(), QStringLiteral("%1: Invalid statement").arg(m_name));
-    if (!q.isSelect())
-        throw EDatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(m_name));
-    m_record = q.record();
-    m_dateTime.resize(m_record.count());
-    for (int i = 0; i < m_record.count(); ++i)
-        m_dateTime[i] = m_connection->Dialect().IsDateTime(m_record.field(i));
+    TakeColumns(q);
     m_cursor.emplace(std::move(q));
     const int key = FieldIndex(QStringLiteral("iid"));
     m_batchKey = batches ? key : -1;
@@ -277,8 +273,85 @@ void TQuery::Open() {
         m_rows.Reset(key, [this](const QVariant &first, const QVariant &last) { return RowsByKey(first, last); });
     else
         m_rows.Reset();
-    m_allFetched = false;
-    m_counted = -1;
+    Begin(false);
+}
+
+void TQuery::OpenByKeys(const QList<qint64> &keys) {
+    if (m_active)
+        return;
+    m_keys.clear();
+    m_keyAt.clear();
+    for (const qint64 key : keys)
+        if (!m_keyAt.contains(key)) {
+            m_keyAt.insert(key, m_keys.size());
+            m_keys.append(key);
+        }
+    const qsizetype first = std::min<qsizetype>(kFetchChunk, m_keys.size());
+    QSqlQuery q = ExecuteKeys(0, first);
+    TakeColumns(q);
+    const int key = FieldIndex(QStringLiteral("iid"));
+    if (key < 0)
+        throw EDatabaseError(QStringLiteral("%1: Cannot read this result by its row key").arg(m_name));
+    m_cursor.reset();
+    m_batchKey = -1;
+    m_rows.Reset(key, [this](const QVariant &from, const QVariant &to) {
+        const qsizetype at = m_keyAt.value(from.toLongLong(), -1);
+        const qsizetype last = m_keyAt.value(to.toLongLong(), -1);
+        if (at < 0 || last < at)
+            return QVector<TRowPages::Row>();
+        QSqlQuery page = ExecuteKeys(at, last - at + 1);
+        return RowsOfKeys(page, at, last - at + 1);
+    });
+    for (TRowPages::Row &row : RowsOfKeys(q, 0, first))
+        m_rows.Append(std::move(row));
+    m_nextKey = first;
+    Begin(m_nextKey >= m_keys.size(), static_cast<int>(m_keys.size()));
+}
+
+QSqlQuery TQuery::ExecuteKeys(qsizetype from, qsizetype count) {
+    const QString table = BaseTable();
+    if (table.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: Cannot read this result by its row key").arg(m_name));
+    if (count <= 0)
+        return Execute(QStringLiteral("select * from %1 where 1=0").arg(table), m_name);
+    QString keys;
+    keys.reserve(count * 8);
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (i > from)
+            keys += QLatin1Char(',');
+        keys += QString::number(m_keys[i]);
+    }
+    return Execute(QStringLiteral("select * from %1 where iid in (%2)").arg(table, keys), m_name);
+}
+
+QVector<TRowPages::Row> TQuery::RowsOfKeys(QSqlQuery &q, qsizetype from, qsizetype count) const {
+    const int key = FieldIndex(QStringLiteral("iid"));
+    QHash<qint64, TRowPages::Row> found;
+    while (q.next())
+        found.insert(q.value(key).toLongLong(), RowOf(q));
+    q.finish();
+    QVector<TRowPages::Row> rows;
+    rows.reserve(found.size());
+    for (qsizetype i = from; i < from + count; ++i) {
+        const auto it = found.find(m_keys[i]);
+        if (it != found.end())
+            rows.append(std::move(it.value()));
+    }
+    return rows;
+}
+
+void TQuery::TakeColumns(const QSqlQuery &q) {
+    if (!q.isSelect())
+        throw EDatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(m_name));
+    m_record = q.record();
+    m_dateTime.resize(m_record.count());
+    for (int i = 0; i < m_record.count(); ++i)
+        m_dateTime[i] = m_connection->Dialect().IsDateTime(m_record.field(i));
+}
+
+void TQuery::Begin(bool allFetched, int counted) {
+    m_allFetched = allFetched;
+    m_counted = counted;
     m_active = true;
     m_inserting = false;
     m_row = -1;
@@ -301,6 +374,9 @@ void TQuery::Close() {
         return;
     m_cursor.reset();
     m_rows.Reset();
+    m_keys.clear();
+    m_keyAt.clear();
+    m_nextKey = -1;
     m_counted = -1;
     m_record = QSqlRecord();
     m_dateTime.clear();
@@ -316,7 +392,17 @@ void TQuery::FetchUpTo(int count) {
     if (m_allFetched || m_rows.Count() >= count)
         return;
     const int before = m_rows.Count();
-    while (m_rows.Count() < count) {
+    while (m_nextKey >= 0 && m_rows.Count() < count && m_nextKey < m_keys.size()) {
+        // Opened by keys: the next keys' rows, as many as asked for at once.
+        const qsizetype n = std::min<qsizetype>(std::clamp<qsizetype>(count - m_rows.Count(), kFetchChunk, kKeyedBatch),
+                                                m_keys.size() - m_nextKey);
+        QSqlQuery q = ExecuteKeys(m_nextKey, n);
+        for (TRowPages::Row &row : RowsOfKeys(q, m_nextKey, n))
+            m_rows.Append(std::move(row));
+        m_nextKey += n;
+        m_allFetched = m_nextKey >= m_keys.size();
+    }
+    while (m_nextKey < 0 && m_rows.Count() < count) {
         if (m_cursor && !m_cursor->next()) {
             // A full batch: the list may go on after its last row.
             if (m_batchKey >= 0 && m_batchRows == kKeyedBatch) {
@@ -582,6 +668,13 @@ void TQuery::Post() {
     }
     q.finish();
     Cancel();
+    // Opened by keys: the new row is read again by its key, as the others.
+    const int key = FieldIndex(QStringLiteral("iid"));
+    if (m_nextKey >= 0 && key >= 0 && !m_keyAt.contains(row[key].toLongLong())) {
+        m_keyAt.insert(row[key].toLongLong(), m_keys.size());
+        m_keys.append(row[key].toLongLong());
+        m_nextKey = m_keys.size();
+    }
     m_rows.Append(std::move(row));
     if (m_counted >= 0)
         ++m_counted;

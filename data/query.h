@@ -84,6 +84,13 @@ public:
     QString StatementText() const { return SQL.Text(); }
 
     void Open();
+    // Opens the statement when its rows are known already: `keys` are the
+    // row keys of all of them, in the statement's order. The rows are read
+    // by key from the statement's table a page at a time as they are
+    // needed, so the statement is not run (nor sorted) to show the first
+    // of many; rows gone meanwhile are left out. Only for a statement
+    // "select * from <table> …"; a later Open runs the statement itself.
+    void OpenByKeys(const QList<qint64> &keys);
     void ExecSQL();
     void Close();
     bool Active() const { return m_active; }
@@ -171,6 +178,14 @@ private:
     QSqlQuery ExecuteWith(const QString &sql, const QHash<QString, QVariant> &extra);
     QSqlQuery NextBatchByKey(const QVariant &after);
     QVector<TRowPages::Row> RowsByKey(const QVariant &first, const QVariant &last);
+    // The rows of m_keys[from, from + count), in that order, from the statement's table.
+    QSqlQuery ExecuteKeys(qsizetype from, qsizetype count);
+    QVector<TRowPages::Row> RowsOfKeys(QSqlQuery &q, qsizetype from, qsizetype count) const;
+    // The columns of an executed result.
+    void TakeColumns(const QSqlQuery &q);
+    // Active on the rows made ready: the first read, the first row current.
+    // `counted`: the rows known to be there, -1 for not known.
+    void Begin(bool allFetched, int counted = -1);
     const QVariant &CurrentValue(int index) const;
     bool IsDateTimeColumn(int index) const;
     QString FormatValue(const QVariant &value, int column) const;
@@ -190,6 +205,10 @@ private:
     int m_batchKey = -1; // the row key's column, when the result is read in batches by it
     int m_batchRows = 0;
     bool m_allFetched = true;
+    // Opened by keys: every row's key in order, where each stands, and the next to read.
+    QList<qint64> m_keys;
+    QHash<qint64, qsizetype> m_keyAt;
+    qsizetype m_nextKey = -1; // -1: not opened by keys
     int m_counted = -1; // rows the engine counted for this result; -1: not counted yet
     int m_row = -1;
     bool m_eof = true;

@@ -16,6 +16,21 @@ int OpenByAnyReading(TQuery &query, const QString &table, const QString &nameCol
     // Through the index; without it, every name matched by the engine as it
     // is read.
     const bool indexed = InitialsIndex::Refresh(connection);
+    // Where results are handed over whole: which rows, in what order, from
+    // the index, and only the rows shown read.
+    if (indexed)
+        if (const auto found = InitialsIndex::FindInOrder(connection, table, nameColumn, typed, order)) {
+            query.Close();
+            query.SQL.Clear();
+            if (found->keys.isEmpty()) {
+                query.SQL.Add(QStringLiteral("select * from %1 where 1=0 ").arg(table));
+                query.Open();
+                return 0;
+            }
+            query.SQL.Add(QStringLiteral("select * from %1 where %2 %3").arg(table, found->condition, order));
+            query.OpenByKeys(found->keys);
+            return query.CountUpTo(2);
+        }
     const QString condition = indexed
                                   ? InitialsIndex::MatchCondition(connection, table, nameColumn, typed)
                                   : connection.Dialect().InitialsMatchCondition(QStringLiteral(":typed"), nameColumn);

@@ -50,6 +50,10 @@ private slots:
     void anyReadingFollowsEveryChange_data();
     void anyReadingFollowsEveryChange();
     void olderDatabaseGetsTheIndex();
+    void anyReadingListsInTheListsOrder_data();
+    void anyReadingListsInTheListsOrder();
+    void olderIndexGetsTheNames_data();
+    void olderIndexGetsTheNames();
     void unwritableIndexStillFindsEveryName_data();
     void unwritableIndexStillFindsEveryName();
 
@@ -381,6 +385,98 @@ void TestLookups::olderDatabaseGetsTheIndex() {
     QCOMPARE(OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("zh"), QString()),
              1);
     QCOMPARE(q.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("曾红"));
+}
+
+void TestLookups::anyReadingListsInTheListsOrder_data() {
+    QTest::addColumn<QString>("order");
+    QTest::newRow("by name: pinyin") << "order by khxm";
+    QTest::newRow("by row key") << "order by iid ";
+    QTest::newRow("the database's") << "";
+}
+
+// Found by another reading (曾 zeng, stored as c), more than a page of them:
+// the look-up lists the same rows in the same order as the list's own
+// statement, whether the order comes from the index or the rows.
+void TestLookups::anyReadingListsInTheListsOrder() {
+    QFETCH(QString, order);
+    const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰");
+    QSqlDatabase db = m_f->dm->democnn.Database();
+    QVERIFY(db.transaction());
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values (?, ?)"));
+    QStringList names{QStringLiteral("Zoe"), QStringLiteral("zack"), QStringLiteral("曾'伟\\"),
+                      QStringLiteral("曾 伟")};
+    for (int i = 0; i < 400; ++i)
+        names << QStringLiteral("曾") + given.at((i * 7) % given.size()) + QString::number(400 - i);
+    for (const QString &name : std::as_const(names)) {
+        insert.addBindValue(name);
+        insert.addBindValue(PinyinInitials(name));
+        QVERIFY(insert.exec());
+    }
+    QVERIFY(db.commit());
+    const auto all = [](TQuery &q) {
+        q.FetchUpTo(INT_MAX);
+        QStringList listed;
+        for (int r = 0; r < q.FetchedCount(); ++r)
+            listed << q.Text(r, q.FieldIndex(QStringLiteral("khxm")));
+        return listed;
+    };
+    // The rows the list's statement gives in its order: every name beginning with z by some reading.
+    TQuery &q = m_f->dm->qdckh;
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(QStringLiteral("select * from app_khxxb where khxm like '曾%' or khxm like '张%' or khxm like 'z%' ") +
+              order);
+    q.Open();
+    QStringList expected = all(q);
+    QCOMPARE(expected.size(), names.size() + 2); // and 张三, 张大明
+    QCOMPARE(OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("z"), order), 2);
+    QCOMPARE(q.RecordCount(), expected.size());
+    QStringList listed = all(q);
+    if (order.isEmpty()) {
+        expected.sort();
+        listed.sort();
+    }
+    QCOMPARE(listed, expected);
+}
+
+void TestLookups::olderIndexGetsTheNames_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("the names added") << true;
+    QTest::newRow("a user without the right: the index as it is") << false;
+}
+
+// An index made by an earlier version, without the names, on a server: the
+// first start adds them; where it cannot, look-ups still find every name.
+void TestLookups::olderIndexGetsTheNames() {
+    QFETCH(bool, writable);
+    TConnection &c = m_f->dm->democnn;
+    if (!c.Dialect().InitialsKeepNames())
+        QSKIP("this engine's index keeps no names");
+    exec(QStringLiteral("alter table kelvaro_initials drop column name"));
+    exec(QStringLiteral("create index kelvaro_initials_find on kelvaro_initials (tbl, initials, iid)"));
+    exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('曾伟', 'cw')"));
+    if (writable) {
+        c.Close();
+        Database::Open(*m_f->dm);
+        QVERIFY(c.InitialsHaveNames);
+        QSqlQuery q(c.Database());
+        QVERIFY(q.exec(QStringLiteral("select count(*), count(name) from kelvaro_initials")));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toInt() > 0);
+        QCOMPARE(q.value(1).toInt(), q.value(0).toInt());
+    } else {
+        exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        InitialsIndex::Ensure(c);
+        QVERIFY(c.KeepsInitialsIndex);
+        QVERIFY(!c.InitialsHaveNames);
+    }
+    TQuery &q = m_f->dm->qdckh;
+    QCOMPARE(OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("zw"),
+                              QStringLiteral("order by khxm")),
+             1);
+    QCOMPARE(q.FieldByName(QStringLiteral("khxm")).AsString(), QStringLiteral("曾伟"));
+    QVERIFY(Msg::TakeShown().isEmpty());
 }
 
 void TestLookups::unwritableIndexStillFindsEveryName_data() {

@@ -34,6 +34,7 @@ private slots:
     void longListKeepsAPartInMemory();
     void rowsRemovedFromALongList_data();
     void rowsRemovedFromALongList();
+    void openByKeysReadsOnlyTheRowsShown();
 
 private:
     void run(TQuery &q, const QString &statement);
@@ -409,6 +410,57 @@ void TestQuery::rowKeysOnlyGrow() {
     q.Next();
     QCOMPARE(q.FieldByName(QStringLiteral("spmc")).AsString(), QStringLiteral("c"));
     QCOMPARE(q.FieldByName(QStringLiteral("iid")).AsInteger(), 3);
+}
+
+// A long list whose rows and order are known already (the look-ups' index
+// knows them): read a page at a time by key, in the keys' order, never
+// counted or run whole, and read again in that order once let go.
+void TestQuery::openByKeysReadsOnlyTheRowsShown() {
+    QStringList expected = addLongList();
+    QList<qint64> keys;
+    QSqlQuery raw(m_dm->democnn.Database());
+    QVERIFY(raw.exec(QStringLiteral("select iid from app_djb where khxm like '张%' order by iid desc")));
+    while (raw.next())
+        keys << raw.value(0).toLongLong();
+    std::reverse(expected.begin(), expected.end());
+    // A key whose row has gone meanwhile, and a key given twice: each left out.
+    keys.insert(300, 999999);
+    keys << keys[0];
+    TQuery &q = m_dm->qdjcx;
+    run(q, QStringLiteral("select * from app_djb where khxm like '张%' order by iid desc"));
+    const int before = m_dm->democnn.StatementsRun();
+    q.OpenByKeys(keys);
+    QCOMPARE(q.FieldByName(QStringLiteral("djh")).AsString(), expected[0]);
+    QVERIFY(q.RecordCount() >= expected.size());
+    QCOMPARE(m_dm->democnn.StatementsRun() - before, 1); // the first page's rows, nothing counted
+    QVERIFY(!q.AllFetched());
+    int most = 0;
+    while (!q.AllFetched()) {
+        q.FetchUpTo(q.FetchedCount() + 256);
+        most = std::max(most, q.RowsInMemory());
+    }
+    QCOMPARE(q.RecordCount(), expected.size());
+    QVERIFY2(most <= 5000, qPrintable(QString::number(most)));
+    QList<int> all(expected.size());
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(listed(q, QList<int>(all.rbegin(), all.rend())), QStringList(expected.rbegin(), expected.rend()));
+    QCOMPARE(listed(q, all), expected);
+    // Removed by another till: when its page is read again, the rows after
+    // it on that page move up and the page ends in an empty row.
+    QVERIFY(raw.exec(QStringLiteral("delete from app_djb where djh = '%1'").arg(expected[3])));
+    QCOMPARE(raw.numRowsAffected(), 1);
+    q.SetRecNo(static_cast<int>(all.size()) - 1); // the current row's page is kept
+    listed(q, QList<int>(all.rbegin(), all.rend()));
+    QStringList got = listed(q, all);
+    QCOMPARE(got.indexOf(QString()), 255);
+    got.removeAt(255);
+    expected.removeAt(3);
+    QCOMPARE(got, expected);
+    // Opened again: the statement itself, the same rows.
+    q.Close();
+    q.Open();
+    q.FetchUpTo(INT_MAX);
+    QCOMPARE(listed(q, all.mid(0, expected.size())), expected);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
