@@ -178,6 +178,27 @@ void BM_ServerByAnyReading(benchmark::State &state) {
 }
 BENCHMARK(BM_ServerByAnyReading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The picker of an empty name field: every one of the 200,000 customers or
+// products, in pinyin order, read whole as the server hands it over.
+void BM_ServerWholeListInPinyinOrder(benchmark::State &state) {
+    Till till;
+    const bool customers = state.range(0) == 0;
+    TQuery &q = customers ? till.dm->qdckh : till.dm->qdcsp;
+    const QString column = customers ? QStringLiteral("khxm") : QStringLiteral("spmc");
+    for (auto _ : state) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(QStringLiteral("select * from %1 where %2 like :%2 or pyzjh like :pyzjh order by %2")
+                      .arg(customers ? QStringLiteral("app_khxxb") : QStringLiteral("app_spxxb"), column));
+        q.ParamByName(column).setValue(QStringLiteral("%"));
+        q.ParamByName(QStringLiteral("pyzjh")).setValue(QStringLiteral("%"));
+        q.Open();
+    }
+    state.counters["rows"] = q.RecordCount();
+    state.SetLabel(customers ? "customers" : "products");
+}
+BENCHMARK(BM_ServerWholeListInPinyinOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ServerSave(benchmark::State &state) {
     Till till;
     int i = 0;

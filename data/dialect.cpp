@@ -356,6 +356,10 @@ QStringList PostgresDialect::InitialsIndexStatements(const QList<std::pair<QStri
     return s;
 }
 
+QString PostgresDialect::PinyinOrder(const QString &column) const {
+    return QStringLiteral("%1::text collate \"%2\"").arg(column, PinyinCollation());
+}
+
 QStringList PostgresDialect::InitialsNamesStatements() const {
     return {QStringLiteral("ALTER TABLE kelvaro_initials ADD COLUMN name text"),
             QStringLiteral("DROP INDEX kelvaro_initials_find"), findIndex()};

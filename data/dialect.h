@@ -211,6 +211,11 @@ public:
 protected:
     // The server's own ICU collation for Chinese, when it was built with ICU.
     QString PinyinCollation() const override { return m_pinyin; }
+    // On the name as text: compared as citext, each name would be lowered
+    // anew for every comparison, which makes sorting a list several times
+    // slower; the collation tells letter case apart only after all else, as
+    // SQLite's key does.
+    QString PinyinOrder(const QString &column) const override;
 
 private:
     QString m_pinyin;
