@@ -324,7 +324,19 @@ int main(int argc, char **argv) {
         // Opened once before anything is timed: the first till to open the
         // shop makes the index of initials, which would otherwise load the
         // server during the first measurement.
+        QElapsedTimer opening;
+        opening.start();
         { Till first; }
+        fprintf(stderr, "first start, the index of initials made for 400,000 names: %.1f s\n",
+                opening.elapsed() / 1000.0);
+        // As an earlier version left it: without the names, given them at the next start.
+        onServer(QStringLiteral("bench"),
+                 {QStringLiteral("alter table kelvaro_initials drop column name"),
+                  QStringLiteral("create index kelvaro_initials_find on kelvaro_initials (tbl, initials, iid)")});
+        opening.restart();
+        { Till upgraded; }
+        fprintf(stderr, "first start after an earlier version, the names added to the index: %.1f s\n",
+                opening.elapsed() / 1000.0);
         onServer(QStringLiteral("bench"), {QStringLiteral("vacuum analyze"), QStringLiteral("checkpoint")});
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

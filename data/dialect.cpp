@@ -361,7 +361,10 @@ QString PostgresDialect::PinyinOrder(const QString &column) const {
 }
 
 QStringList PostgresDialect::InitialsNamesStatements() const {
-    return {QStringLiteral("ALTER TABLE kelvaro_initials ADD COLUMN name text"),
+    // Emptied first: every row is indexed anew anyway, and the index is
+    // then made on an empty table.
+    return {QStringLiteral("TRUNCATE kelvaro_initials"),
+            QStringLiteral("ALTER TABLE kelvaro_initials ADD COLUMN name text"),
             QStringLiteral("DROP INDEX kelvaro_initials_find"), findIndex()};
 }
 

@@ -101,7 +101,7 @@ public:
     // handed over whole, rather than reading and sorting every match.
     virtual bool InitialsKeepNames() const { return false; }
     // The statements that give an index made without the names their
-    // column (left empty: the names are written when the rows are indexed anew).
+    // column; every row of the lists is then indexed anew, with its name.
     virtual QStringList InitialsNamesStatements() const { return {}; }
     // The statement as the engine runs it: a list ordered by a name (a
     // customer's, a product's, an employee's) reads in pinyin order, the

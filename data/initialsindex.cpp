@@ -231,8 +231,8 @@ bool Refresh(TConnection &c) {
 
 QString MatchCondition(TConnection &c, const QString &table, const QString &column, const QString &typed) {
     const QString from = typed.toLower();
-    const QString condition = QStringLiteral("iid in (select iid from kelvaro_initials where %1)")
-                                  .arg(beginsWith(table, from));
+    const QString condition =
+        QStringLiteral("iid in (select iid from kelvaro_initials where %1)").arg(beginsWith(table, from));
     if (from.size() < 2)
         return condition;
     // Names indexed by their beginning only: rare, read and matched here.
@@ -288,8 +288,8 @@ std::optional<Found> FindInOrder(TConnection &c, const QString &table, const QSt
         QStringLiteral("select iid, sure, case when sure = 0 then %1 end from (%2) kelvaro_found %3")
             .arg(column, entries,
                  by.isEmpty() ? QString()
-                              : byKey ? QStringLiteral("order by iid")
-                                      : QStringLiteral("order by %1, iid").arg(column)));
+                 : byKey      ? QStringLiteral("order by iid")
+                              : QStringLiteral("order by %1, iid").arg(column)));
     QSqlQuery found = c.Run([&sql](QSqlQuery &q) {
         q.setForwardOnly(true);
         return q.exec(sql);

@@ -31,7 +31,7 @@ bool Refresh(TConnection &connection);
 QString MatchCondition(TConnection &connection, const QString &table, const QString &column, const QString &typed);
 
 struct Found {
-    QString condition; // as MatchCondition's
+    QString condition;  // as MatchCondition's
     QList<qint64> keys; // the rows', in the order asked for
 };
 // The rows MatchCondition names, found and put in `order` ("order by" the

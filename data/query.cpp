@@ -241,8 +241,9 @@ QSqlQuery TQuery::ExecuteWith(const QString &sql, const QHash<QString, QVariant>
 }
 
 QSqlQuery TQuery::NextBatchByKey(const QVariant &after) {
-    return ExecuteWith(KeyedStatement(QStringLiteral("iid > :kelvaro_after"), QStringLiteral(" limit %1").arg(kKeyedBatch)),
-                       {{kAfter, after}});
+    return ExecuteWith(
+        KeyedStatement(QStringLiteral("iid > :kelvaro_after"), QStringLiteral(" limit %1").arg(kKeyedBatch)),
+        {{kAfter, after}});
 }
 
 QVector<TRowPages::Row> TQuery::RowsByKey(const QVariant &first, const QVariant &last) {

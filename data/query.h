@@ -209,7 +209,7 @@ private:
     QList<qint64> m_keys;
     QHash<qint64, qsizetype> m_keyAt;
     qsizetype m_nextKey = -1; // -1: not opened by keys
-    int m_counted = -1; // rows the engine counted for this result; -1: not counted yet
+    int m_counted = -1;       // rows the engine counted for this result; -1: not counted yet
     int m_row = -1;
     bool m_eof = true;
     int m_controlsDisabled = 0;
