@@ -2,8 +2,10 @@
 //   build/bench/bench_server
 // a million slips on the server (the same shop as bench_query's file): the
 // query tab's 30-day name search (list and sum) next to psql running the
-// same two statements, a save, and a save while another till saves at full
-// speed. Wall time. The benchmark starts the tests' private server
+// same two statements, the look-up by another reading and the whole list
+// in pinyin order over 200,000 customers and products, a save, a save while
+// another till saves at full speed, and the first starts that make the index
+// of initials. Wall time. The benchmark starts the tests' private server
 // (scripts/test-postgres) and stops it afterwards.
 #include "app/formmain.h"
 #include "data/database.h"
