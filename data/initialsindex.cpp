@@ -270,7 +270,7 @@ std::optional<Found> FindInOrder(TConnection &c, const QString &table, const QSt
     if (!m.hasMatch() || (!by.isEmpty() && !byKey && by.compare(column, Qt::CaseInsensitive) != 0))
         return std::nullopt;
     const QString from = typed.toLower();
-    // Each match's entries (a name may have several beginning so), and
+    // Each match's entries (a name may have several that begin so), and
     // those of names indexed by their beginning only, which the name decides.
     QString entries = QStringLiteral("select iid, name as %1, 1 as sure from kelvaro_initials where %2")
                           .arg(column, beginsWith(table, from));
