@@ -332,6 +332,11 @@ QString findIndex() {
     return QStringLiteral(
         "CREATE INDEX kelvaro_initials_find ON kelvaro_initials (tbl, initials, iid) INCLUDE (name, whole)");
 }
+// Rows an earlier version's till indexed beside this one, without their
+// names: found at once, usually none.
+QString unnamedIndex() {
+    return QStringLiteral("CREATE INDEX kelvaro_initials_unnamed ON kelvaro_initials (tbl, iid) WHERE name IS NULL");
+}
 } // namespace
 
 QStringList PostgresDialect::InitialsIndexStatements(const QList<std::pair<QString, QString>> &tables) const {
@@ -348,7 +353,7 @@ QStringList PostgresDialect::InitialsIndexStatements(const QList<std::pair<QStri
                        "RETURN NULL; "
                        "END $$"),
     };
-    s << findIndex() << InitialsIndexes().last();
+    s << findIndex() << InitialsIndexes().last() << unnamedIndex();
     for (const auto &[table, column] : tables)
         s << QStringLiteral("CREATE TRIGGER kelvaro_initials_touch AFTER INSERT OR DELETE OR UPDATE OF %2, iid ON %1 "
                             "FOR EACH ROW EXECUTE FUNCTION kelvaro_initials_touch()")
@@ -365,7 +370,7 @@ QStringList PostgresDialect::InitialsNamesStatements() const {
     // then made on an empty table.
     return {QStringLiteral("TRUNCATE kelvaro_initials"),
             QStringLiteral("ALTER TABLE kelvaro_initials ADD COLUMN name text"),
-            QStringLiteral("DROP INDEX kelvaro_initials_find"), findIndex()};
+            QStringLiteral("DROP INDEX kelvaro_initials_find"), findIndex(), unnamedIndex()};
 }
 
 bool PostgresDialect::IsDateTime(const QSqlField &field) const {

@@ -186,6 +186,16 @@ bool Ensure(TConnection &c) {
     }
     c.KeepsInitialsIndex = true;
     c.InitialsHaveNames = c.Dialect().InitialsKeepNames() && hasNames(c);
+    if (c.InitialsHaveNames)
+        try {
+            // Indexed meanwhile by a till of an earlier version, which writes
+            // no names: indexed anew, so they take their place in the order.
+            c.Run([](QSqlQuery &q) {
+                return q.exec(QStringLiteral("insert into kelvaro_initials_dirty (tbl, iid) select distinct tbl, iid "
+                                             "from kelvaro_initials where name is null"));
+            });
+        } catch (const EDatabaseError &) {
+        }
     return Refresh(c);
 }
 

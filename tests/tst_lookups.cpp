@@ -441,21 +441,32 @@ void TestLookups::anyReadingListsInTheListsOrder() {
 }
 
 void TestLookups::olderIndexGetsTheNames_data() {
+    QTest::addColumn<QString>("left"); // what an earlier version left
     QTest::addColumn<bool>("writable");
-    QTest::newRow("the names added") << true;
-    QTest::newRow("a user without the right: the index as it is") << false;
+    QTest::newRow("its index: the names added") << "index" << true;
+    QTest::newRow("its till indexed a name beside this one: the name added") << "till" << true;
+    QTest::newRow("its index, a user without the right: the index as it is") << "index" << false;
 }
 
-// An index made by an earlier version, without the names, on a server: the
-// first start adds them; where it cannot, look-ups still find every name.
+// A server shop whose index of initials an earlier version made, or kept
+// up to date from a till not yet updated, without the names: the next
+// start gives every row its name; where it cannot, look-ups still find
+// every name.
 void TestLookups::olderIndexGetsTheNames() {
+    QFETCH(QString, left);
     QFETCH(bool, writable);
     TConnection &c = m_f->dm->democnn;
     if (!c.Dialect().InitialsKeepNames())
         QSKIP("this engine's index keeps no names");
-    exec(QStringLiteral("alter table kelvaro_initials drop column name"));
-    exec(QStringLiteral("create index kelvaro_initials_find on kelvaro_initials (tbl, initials, iid)"));
     exec(QStringLiteral("insert into app_khxxb (khxm, pyzjh) values ('曾伟', 'cw')"));
+    if (left == QLatin1String("index")) {
+        exec(QStringLiteral("alter table kelvaro_initials drop column name"));
+        exec(QStringLiteral("create index kelvaro_initials_find on kelvaro_initials (tbl, initials, iid)"));
+    } else {
+        QVERIFY(InitialsIndex::Refresh(c));
+        exec(QStringLiteral("update kelvaro_initials set name = null where iid = "
+                            "(select iid from app_khxxb where khxm = '曾伟')"));
+    }
     if (writable) {
         c.Close();
         Database::Open(*m_f->dm);
