@@ -52,6 +52,7 @@ void TConnection::Open() {
     }
     m_dialect->Learn(db);
     m_lost = false;
+    m_inUse = true;
 }
 
 void TConnection::Reopen() {
@@ -84,6 +85,8 @@ QSqlQuery TConnection::Run(const std::function<bool(QSqlQuery &)> &run, const QS
         // A server that went away is reached again by the next statement.
         if (m_lost && !Connected())
             Reopen();
+        else if (m_inUse && !Connected() && !Reconnect())
+            Reopen(); // closed under us (a driver gives up on a connection the server dropped); says why
         QSqlQuery q(Database());
         ++m_statementsRun;
         if (run(q))
@@ -226,6 +229,7 @@ void TConnection::Close() {
         u->ConnectionClosing();
     QSqlDatabase db = Database();
     db.close();
+    m_inUse = false;
     KeepsInitialsIndex = false;
     SavesOverlap = false;
 }

@@ -64,7 +64,7 @@ public:
     // see that an action costs the statements it should, and no more.
     int StatementsRun() const { return m_statementsRun; }
     // Whether the server went away and the next statement connects again.
-    bool Lost() const { return m_lost; }
+    bool Lost() const { return m_lost || (m_inUse && !Connected()); }
     // The server's id of the open transaction (empty where the engine
     // keeps none), and whether a transaction of that id committed.
     const QString &TransactionId() const { return m_transactionId; }
@@ -129,6 +129,7 @@ private:
     bool m_failed = false; // an inner part rolled back: the outer commit must not pretend
     int m_statementsRun = 0;
     bool m_lost = false;     // the server went away; the next statement connects again
+    bool m_inUse = false;    // opened, and not closed by the program since
     QString m_transactionId; // the server's id of the open transaction, to learn its fate
 };
 

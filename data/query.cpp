@@ -300,7 +300,10 @@ void TQuery::OpenByKeys(const QList<qint64> &keys) {
         const qsizetype last = m_keyAt.value(to.toLongLong(), -1);
         if (at < 0 || last < at)
             return QVector<TRowPages::Row>();
+        const quint64 closes = m_closes;
         QSqlQuery page = ExecuteKeys(at, last - at + 1);
+        if (closes != m_closes)
+            return QVector<TRowPages::Row>(); // opened anew meanwhile: these keys are gone
         return RowsOfKeys(page, at, last - at + 1);
     });
     for (TRowPages::Row &row : RowsOfKeys(q, 0, first))
@@ -373,6 +376,7 @@ void TQuery::ExecSQL() {
 void TQuery::Close() {
     if (!m_active)
         return;
+    ++m_closes;
     m_cursor.reset();
     m_rows.Reset();
     m_keys.clear();
@@ -397,7 +401,10 @@ void TQuery::FetchUpTo(int count) {
         // Opened by keys: the next keys' rows, as many as asked for at once.
         const qsizetype n = std::min<qsizetype>(std::clamp<qsizetype>(count - m_rows.Count(), kFetchChunk, kKeyedBatch),
                                                 m_keys.size() - m_nextKey);
+        const quint64 closes = m_closes;
         QSqlQuery q = ExecuteKeys(m_nextKey, n);
+        if (closes != m_closes)
+            return FetchUpTo(count); // opened anew on a new connection: read on there
         for (TRowPages::Row &row : RowsOfKeys(q, m_nextKey, n))
             m_rows.Append(std::move(row));
         m_nextKey += n;
@@ -409,7 +416,11 @@ void TQuery::FetchUpTo(int count) {
             if (m_batchKey >= 0 && m_batchRows == kKeyedBatch) {
                 const QVariant last = m_rows.At(m_rows.Count() - 1).value(m_batchKey);
                 m_cursor.reset();
-                m_cursor.emplace(NextBatchByKey(last));
+                const quint64 closes = m_closes;
+                QSqlQuery next = NextBatchByKey(last);
+                if (closes != m_closes)
+                    return FetchUpTo(count); // opened anew on a new connection: read on there
+                m_cursor.emplace(std::move(next));
                 m_batchRows = 0;
                 continue;
             }
@@ -694,11 +705,14 @@ void TQuery::Delete() {
     if (table.isEmpty() || key < 0)
         throw EDatabaseError(QStringLiteral("%1: Cannot delete from this result").arg(m_name));
     const QVariant row = m_rows.At(m_row).value(key);
+    const quint64 closes = m_closes;
     m_connection->Run([&](QSqlQuery &q) {
         q.prepare(QStringLiteral("delete from %1 where iid = ?").arg(table));
         q.addBindValue(row);
         return q.exec();
     });
+    if (closes != m_closes)
+        return; // opened anew on a new connection meanwhile, without the row
     const int removed = m_row;
     m_rows.RemoveAt(removed);
     if (m_counted > 0)

@@ -209,7 +209,10 @@ private:
     QList<qint64> m_keys;
     QHash<qint64, qsizetype> m_keyAt;
     qsizetype m_nextKey = -1; // -1: not opened by keys
-    int m_counted = -1;       // rows the engine counted for this result; -1: not counted yet
+    // Counts the closes: a statement of this query's own that finds it
+    // changed was outlived by a reconnect, which opened the query anew.
+    quint64 m_closes = 0;
+    int m_counted = -1; // rows the engine counted for this result; -1: not counted yet
     int m_row = -1;
     bool m_eof = true;
     int m_controlsDisabled = 0;

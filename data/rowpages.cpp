@@ -7,6 +7,7 @@ constexpr qint64 kRetryAfterMs = 2000;
 }
 
 void TRowPages::Reset(int keyColumn, Reader reader) {
+    ++m_resets;
     m_pages.clear();
     m_count = 0;
     m_pinned = -1;
@@ -38,8 +39,8 @@ void TRowPages::Append(Row row) {
 }
 
 int TRowPages::PageOf(int row) const {
-    const auto it = std::upper_bound(m_pages.begin(), m_pages.end(), row,
-                                     [](int r, const Page &p) { return r < p.start; });
+    const auto it =
+        std::upper_bound(m_pages.begin(), m_pages.end(), row, [](int r, const Page &p) { return r < p.start; });
     return static_cast<int>(it - m_pages.begin()) - 1;
 }
 
@@ -48,26 +49,36 @@ const TRowPages::Row &TRowPages::At(int row) const {
     if (row < 0 || row >= m_count)
         return none;
     Page &page = m_pages[PageOf(row)];
-    Hold(page);
+    if (!Hold(page))
+        return At(row); // the rows as they are now
     page.used = ++m_clock;
     LetGoOld();
     return page.rows[row - page.start];
 }
 
-void TRowPages::Hold(Page &page) const {
+bool TRowPages::Hold(Page &page) const {
     if (page.held)
-        return;
+        return true;
     const qint64 now = m_sinceStart.elapsed();
     if (page.failedAt >= 0 && now - page.failedAt < kRetryAfterMs && m_failure)
         std::rethrow_exception(m_failure);
     QVector<Row> rows;
+    // The reader may make the rows anew (its list opened again on a new
+    // connection): it is kept alive through the call, and the page it was
+    // asked for is gone afterwards.
+    const Reader reader = m_reader;
+    const quint64 resets = m_resets;
     try {
-        rows = m_reader(page.first, page.last);
+        rows = reader(page.first, page.last);
     } catch (...) {
+        if (resets != m_resets)
+            throw;
         page.failedAt = now;
         m_failure = std::current_exception();
         throw;
     }
+    if (resets != m_resets)
+        return false;
     page.failedAt = -1;
     // Rows removed meanwhile (another till) leave empty rows; rows the range
     // gained meanwhile wait for the list to be opened again.
@@ -75,6 +86,7 @@ void TRowPages::Hold(Page &page) const {
     page.rows = std::move(rows);
     page.held = true;
     ++m_held;
+    return true;
 }
 
 void TRowPages::LetGoOld() const {
@@ -102,7 +114,8 @@ void TRowPages::RemoveAt(int row) {
         return;
     const int index = PageOf(row);
     Page &page = m_pages[index];
-    Hold(page);
+    if (!Hold(page))
+        return; // made anew from the database, which no longer has it
     // The page's bounding keys stay: the row is gone from the database too.
     page.rows.removeAt(row - page.start);
     --page.count;

@@ -50,7 +50,8 @@ private:
         qint64 failedAt = -1; // ms, when it last could not be read
     };
     int PageOf(int row) const;
-    void Hold(Page &page) const;
+    // False when the rows were made anew while the page was read.
+    bool Hold(Page &page) const;
     void LetGoOld() const;
 
     int m_pageRows;
@@ -64,4 +65,5 @@ private:
     mutable quint64 m_clock = 0;
     QElapsedTimer m_sinceStart;
     mutable std::exception_ptr m_failure;
+    quint64 m_resets = 0;
 };

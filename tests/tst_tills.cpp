@@ -9,6 +9,7 @@
 #include "data/firstcontent.h"
 #include "data/import.h"
 #include "entry/entrytab.h"
+#include "entry/lookup.h"
 #include "query/querytab.h"
 #include "shell/app.h"
 #include "shell/clock.h"
@@ -54,6 +55,8 @@ private slots:
     void unreachableServerSaysWhy_data();
     void unreachableServerSaysWhy();
     void tillRidesOutAServerRestart();
+    void listsRideOutAServerRestart_data();
+    void listsRideOutAServerRestart();
     void commitLostOnTheWayIsNeitherLostNorDoubled();
 };
 
@@ -568,6 +571,63 @@ void TestTills::tillRidesOutAServerRestart() {
     // The lists of the other tabs work on.
     QTest::mouseClick(f.form->TabSheet2->BitBtn15, Qt::LeftButton);
     QVERIFY(Msg::TakeShown().isEmpty());
+}
+
+void TestTills::listsRideOutAServerRestart_data() {
+    QTest::addColumn<bool>("lookedUp"); // by another reading, its rows read by key; else a list by row key
+    QTest::addColumn<bool>("scrolled"); // to its end before the restart: the first rows are let go
+    QTest::newRow("a look-up, read on") << true << false;
+    QTest::newRow("a look-up, its first rows read again") << true << true;
+    QTest::newRow("a list by row key, read on") << false << false;
+    QTest::newRow("a list by row key, its first rows read again") << false << true;
+}
+
+// A long list on screen while the server restarts: the next rows it reads
+// come over the new connection, and it still holds every row once, in order.
+void TestTills::listsRideOutAServerRestart() {
+    QFETCH(bool, lookedUp);
+    QFETCH(bool, scrolled);
+    if (!OnServer())
+        QSKIP("a file has no server to restart");
+    MainWindowFixture f;
+    f.form->FormShow();
+    // More than the rows a list keeps in memory, all found by 曾's other reading.
+    QSqlQuery raw(f.dm->democnn.Database());
+    QVERIFY2(raw.exec(QStringLiteral(
+                 "insert into app_khxxb (khxm, pyzjh) select '曾' || "
+                 "substr('伟芳娜秀英敏静丽强磊', i % 10 + 1, 1) || i, 'c' from generate_series(1, 6000) i")),
+             qPrintable(raw.lastError().text()));
+    const QString order = lookedUp ? QStringLiteral("order by khxm") : QStringLiteral("order by iid");
+    QStringList expected;
+    QVERIFY(raw.exec(QStringLiteral("select khxm from app_khxxb where khxm like '曾%' ") +
+                     f.dm->democnn.Dialect().Adapted(order)));
+    while (raw.next())
+        expected << raw.value(0).toString();
+    TQuery &q = f.dm->qdckh;
+    if (lookedUp) {
+        QCOMPARE(OpenByAnyReading(q, QStringLiteral("app_khxxb"), QStringLiteral("khxm"), QStringLiteral("z"), order),
+                 2);
+    } else {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(QStringLiteral("select * from app_khxxb where khxm like '曾%' order by iid"));
+        q.Open();
+    }
+    const int name = q.FieldIndex(QStringLiteral("khxm"));
+    if (scrolled) {
+        q.FetchUpTo(INT_MAX);
+        q.SetRecNo(q.FetchedCount() - 1);
+    }
+    QVERIFY(server("restart"));
+    QStringList listed;
+    try {
+        q.FetchUpTo(INT_MAX);
+        for (int r = 0; r < q.FetchedCount(); ++r)
+            listed << q.Text(r, name);
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
+    QCOMPARE(listed, expected);
 }
 
 void TestTills::commitLostOnTheWayIsNeitherLostNorDoubled() {
