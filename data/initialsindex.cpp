@@ -138,6 +138,11 @@ QString beginsWith(const QString &table, const QString &from) {
         .arg(table, literal(from), literal(from + QChar(0x7f)));
 }
 
+// The rows with such entries, as a condition on the list.
+QString rowsBeginningWith(const QString &table, const QString &from) {
+    return QStringLiteral("iid in (select iid from kelvaro_initials where %1)").arg(beginsWith(table, from));
+}
+
 // What was typed cut short: a name indexed by its beginning only, shorter
 // than what was typed, may still match.
 QStringList beginningsOf(const QString &from) {
@@ -182,10 +187,12 @@ bool Ensure(TConnection &c) {
             t.Commit();
         } catch (const EDatabaseError &) {
             // Without the right: the index still finds the names, without their order.
+            c.KeepsInitialsIndex = true;
+            return Refresh(c);
         }
     }
     c.KeepsInitialsIndex = true;
-    c.InitialsHaveNames = c.Dialect().InitialsKeepNames() && hasNames(c);
+    c.InitialsHaveNames = c.Dialect().InitialsKeepNames();
     if (c.InitialsHaveNames)
         try {
             // Indexed meanwhile by a till of an earlier version, which writes
@@ -241,8 +248,7 @@ bool Refresh(TConnection &c) {
 
 QString MatchCondition(TConnection &c, const QString &table, const QString &column, const QString &typed) {
     const QString from = typed.toLower();
-    const QString condition =
-        QStringLiteral("iid in (select iid from kelvaro_initials where %1)").arg(beginsWith(table, from));
+    const QString condition = rowsBeginningWith(table, from);
     if (from.size() < 2)
         return condition;
     // Names indexed by their beginning only: rare, read and matched here.
@@ -319,8 +325,7 @@ std::optional<Found> FindInOrder(TConnection &c, const QString &table, const QSt
         if (!sure)
             cut << iid;
     }
-    result.condition = keyCondition(
-        QStringLiteral("iid in (select iid from kelvaro_initials where %1)").arg(beginsWith(table, from)), cut);
+    result.condition = keyCondition(rowsBeginningWith(table, from), cut);
     return result;
 }
 

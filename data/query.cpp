@@ -300,11 +300,7 @@ void TQuery::OpenByKeys(const QList<qint64> &keys) {
         const qsizetype last = m_keyAt.value(to.toLongLong(), -1);
         if (at < 0 || last < at)
             return QVector<TRowPages::Row>();
-        const quint64 closes = m_closes;
-        QSqlQuery page = ExecuteKeys(at, last - at + 1);
-        if (closes != m_closes)
-            return QVector<TRowPages::Row>(); // opened anew meanwhile: these keys are gone
-        return RowsOfKeys(page, at, last - at + 1);
+        return ReadKeys(at, last - at + 1).value_or(QVector<TRowPages::Row>());
     });
     for (TRowPages::Row &row : RowsOfKeys(q, 0, first))
         m_rows.Append(std::move(row));
@@ -326,6 +322,14 @@ QSqlQuery TQuery::ExecuteKeys(qsizetype from, qsizetype count) {
         keys += QString::number(m_keys[i]);
     }
     return Execute(QStringLiteral("select * from %1 where iid in (%2)").arg(table, keys), m_name);
+}
+
+std::optional<QVector<TRowPages::Row>> TQuery::ReadKeys(qsizetype from, qsizetype count) {
+    const quint64 closes = m_closes;
+    QSqlQuery q = ExecuteKeys(from, count);
+    if (closes != m_closes)
+        return std::nullopt; // opened anew meanwhile: these keys are gone
+    return RowsOfKeys(q, from, count);
 }
 
 QVector<TRowPages::Row> TQuery::RowsOfKeys(QSqlQuery &q, qsizetype from, qsizetype count) const {
@@ -401,11 +405,10 @@ void TQuery::FetchUpTo(int count) {
         // Opened by keys: the next keys' rows, as many as asked for at once.
         const qsizetype n = std::min<qsizetype>(std::clamp<qsizetype>(count - m_rows.Count(), kFetchChunk, kKeyedBatch),
                                                 m_keys.size() - m_nextKey);
-        const quint64 closes = m_closes;
-        QSqlQuery q = ExecuteKeys(m_nextKey, n);
-        if (closes != m_closes)
+        std::optional<QVector<TRowPages::Row>> rows = ReadKeys(m_nextKey, n);
+        if (!rows)
             return FetchUpTo(count); // opened anew on a new connection: read on there
-        for (TRowPages::Row &row : RowsOfKeys(q, m_nextKey, n))
+        for (TRowPages::Row &row : *rows)
             m_rows.Append(std::move(row));
         m_nextKey += n;
         m_allFetched = m_nextKey >= m_keys.size();

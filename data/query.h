@@ -181,6 +181,8 @@ private:
     // The rows of m_keys[from, from + count), in that order, from the statement's table.
     QSqlQuery ExecuteKeys(qsizetype from, qsizetype count);
     QVector<TRowPages::Row> RowsOfKeys(QSqlQuery &q, qsizetype from, qsizetype count) const;
+    // Both; nothing when a reconnect opened the query anew meanwhile.
+    std::optional<QVector<TRowPages::Row>> ReadKeys(qsizetype from, qsizetype count);
     // The columns of an executed result.
     void TakeColumns(const QSqlQuery &q);
     // Active on the rows made ready: the first read, the first row current.
