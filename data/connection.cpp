@@ -85,16 +85,21 @@ QSqlQuery TConnection::Run(const std::function<bool(QSqlQuery &)> &run, const QS
         // A server that went away is reached again by the next statement.
         if (m_lost && !Connected())
             Reopen();
-        else if (m_inUse && !Connected() && !Reconnect())
-            Reopen(); // closed under us (a driver gives up on a connection the server dropped); says why
-        QSqlQuery q(Database());
-        ++m_statementsRun;
-        if (run(q))
-            return q;
-        const QSqlError error = q.lastError();
-        if (!m_dialect->IsConnectionLost(error)) {
-            const QString text = m_dialect->Explain(error);
-            throw EDatabaseError(text.trimmed().isEmpty() && !fallback.isEmpty() ? fallback : text);
+        QSqlError error;
+        if (m_inUse && !Connected()) {
+            // Closed under us: a driver gives up on a connection the server
+            // dropped, as a failed statement would have found it.
+            error = QSqlError(QStringLiteral("no connection to the server"), QString(), QSqlError::ConnectionError);
+        } else {
+            QSqlQuery q(Database());
+            ++m_statementsRun;
+            if (run(q))
+                return q;
+            error = q.lastError();
+            if (!m_dialect->IsConnectionLost(error)) {
+                const QString text = m_dialect->Explain(error);
+                throw EDatabaseError(text.trimmed().isEmpty() && !fallback.isEmpty() ? fallback : text);
+            }
         }
         if (m_depth > 0) {
             // The server has dropped the transaction with the connection.
@@ -102,7 +107,6 @@ QSqlQuery TConnection::Run(const std::function<bool(QSqlQuery &)> &run, const QS
             Reconnect();
             throw EConnectionLost(text);
         }
-        q = QSqlQuery();
         if (attempt > 0 || !Reconnect())
             throw EDatabaseError(m_dialect->Explain(error));
     }
